@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace harpoly {
+
+struct SettingsLocation {
+    std::string file;          // full path of harpoly.ini
+    std::string defaultFolder; // default and fallback display and output folder, ends in "/"
+};
+
+// Where the settings file lives. A writable program folder keeps it beside
+// the executable (a portable copy), and the program folder is the default
+// folder. Otherwise it lives in `xdgConfigHome`/harpoly/ (when that is an
+// absolute path, else `home`/.config/harpoly/), which is created if needed,
+// and the home folder is the default folder. `programFolder` ends in "/".
+SettingsLocation locateSettings(const std::string& programFolder,
+                                const std::string& xdgConfigHome, const std::string& home);
+
+// The same with XDG_CONFIG_HOME and HOME (or the password entry) of this process.
+SettingsLocation locateSettings(const std::string& programFolder);
+
+} // namespace harpoly
