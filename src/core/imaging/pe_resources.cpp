@@ -1,9 +1,8 @@
-#include "core/imaging/pe_resources.h"
-
 #include "core/imaging/byte_reader.h"
+#include "core/imaging/program_resources.h"
+#include "core/platform/byte_source.h"
 
 #include <algorithm>
-#include <set>
 
 namespace harpoly {
 
@@ -18,6 +17,7 @@ constexpr std::uint32_t kSubdirectoryBit = 0x80000000u;
 constexpr std::uint32_t kNameBit = 0x80000000u;
 constexpr std::size_t kDirectoryHeader = 16;
 constexpr std::size_t kDirectoryEntry = 8;
+constexpr std::size_t kDataEntry = 16;
 constexpr std::size_t kSectionHeader = 40;
 
 struct Section {
@@ -30,56 +30,59 @@ struct Section {
 struct PeLayout {
     std::vector<Section> sections;
     std::uint32_t resourceRva = 0;
-    std::uint32_t resourceSize = 0;
 };
 
-bool readLayout(ByteReader& r, PeLayout& layout) {
-    if (r.u16(0) != kMz) {
+bool readLayout(ByteSource& file, PeLayout& layout) {
+    const std::vector<std::uint8_t> dos = file.bytes(0, 64);
+    ByteReader d(dos);
+    if (d.u16(0) != kMz || !d.ok()) {
         return false;
     }
-    const std::uint32_t pe = r.u32(0x3C);
-    if (!r.ok() || r.u32(pe) != kPeSignature) {
+    const std::uint64_t pe = d.u32(0x3C);
+    // The signature and the COFF header.
+    const std::vector<std::uint8_t> head = file.bytes(pe, 24);
+    ByteReader h(head);
+    if (h.u32(0) != kPeSignature || !h.ok()) {
         return false;
     }
-    const std::size_t coff = std::size_t{pe} + 4;
-    const std::uint16_t sectionCount = r.u16(coff + 2);
-    const std::uint16_t optionalSize = r.u16(coff + 16);
-    const std::size_t optional = coff + 20;
-    const std::uint16_t magic = r.u16(optional);
+    const std::uint16_t sectionCount = h.u16(6);
+    const std::uint16_t optionalSize = h.u16(20);
+    const std::uint64_t optionalAt = pe + 24;
+    const std::vector<std::uint8_t> optional = file.bytes(optionalAt, optionalSize);
+    ByteReader o(optional);
+    const std::uint16_t magic = o.u16(0);
     std::size_t directoryCountAt = 0;
     if (magic == kPe32) {
-        directoryCountAt = optional + 92;
+        directoryCountAt = 92;
     } else if (magic == kPe32Plus) {
-        directoryCountAt = optional + 108;
+        directoryCountAt = 108;
     } else {
         return false;
     }
-    const std::uint32_t directoryCount = r.u32(directoryCountAt);
-    const std::size_t directoryEnd =
-        directoryCountAt + 4 + 8 * std::size_t{kResourceDirectoryIndex + 1};
-    if (!r.ok() || directoryCount <= kResourceDirectoryIndex ||
-        directoryEnd > optional + optionalSize) {
-        return false;
-    }
+    const std::uint32_t directoryCount = o.u32(directoryCountAt);
     const std::size_t resourceEntry = directoryCountAt + 4 + 8 * kResourceDirectoryIndex;
-    layout.resourceRva = r.u32(resourceEntry);
-    layout.resourceSize = r.u32(resourceEntry + 4);
-    const std::size_t table = optional + optionalSize;
-    // A section table cannot be longer than the file that holds it.
-    if (!r.has(table, std::size_t{sectionCount} * kSectionHeader)) {
+    if (!o.ok() || directoryCount <= kResourceDirectoryIndex || !o.has(resourceEntry, 8)) {
         return false;
     }
-    for (std::size_t i = 0; i < sectionCount; ++i) {
-        const std::size_t at = table + i * kSectionHeader;
-        layout.sections.push_back({r.u32(at + 12), r.u32(at + 8), r.u32(at + 16), r.u32(at + 20)});
+    layout.resourceRva = o.u32(resourceEntry);
+    // A section table cannot be longer than the file that holds it.
+    const std::size_t tableSize = std::size_t{sectionCount} * kSectionHeader;
+    const std::vector<std::uint8_t> table = file.bytes(optionalAt + optionalSize, tableSize);
+    if (table.size() != tableSize) {
+        return false;
     }
-    return r.ok() && layout.resourceRva != 0;
+    ByteReader t(table);
+    for (std::size_t i = 0; i < sectionCount; ++i) {
+        const std::size_t at = i * kSectionHeader;
+        layout.sections.push_back({t.u32(at + 12), t.u32(at + 8), t.u32(at + 16), t.u32(at + 20)});
+    }
+    return layout.resourceRva != 0;
 }
 
 // File offset of `rva` and the bytes from there to the end of its section's
 // data in the file; false when no section holds it.
-bool mapRva(const PeLayout& layout, std::size_t fileSize, std::uint32_t rva, std::size_t& offset,
-            std::size_t& available) {
+bool mapRva(const PeLayout& layout, std::uint64_t fileSize, std::uint32_t rva,
+            std::uint64_t& offset, std::uint64_t& available) {
     for (const Section& s : layout.sections) {
         const std::uint32_t span = std::max(s.virtualSize, s.rawSize);
         if (rva < s.virtualAddress || rva - s.virtualAddress >= span) {
@@ -89,110 +92,176 @@ bool mapRva(const PeLayout& layout, std::size_t fileSize, std::uint32_t rva, std
         if (delta >= s.rawSize) {
             return false; // in the section's zero-filled tail: not in the file
         }
-        const std::size_t at = std::size_t{s.rawOffset} + delta;
+        const std::uint64_t at = std::uint64_t{s.rawOffset} + delta;
         if (at >= fileSize) {
             return false;
         }
         offset = at;
-        available = std::min<std::size_t>(s.rawSize - delta, fileSize - at);
+        available = std::min<std::uint64_t>(s.rawSize - delta, fileSize - at);
         return true;
     }
     return false;
 }
 
-class ResourceWalker {
+// The resource tree of the resource section: three fixed levels (type, name,
+// language), so no walk can loop; every read is checked against the section.
+class ResourceTree {
 public:
-    ResourceWalker(ByteReader& r, const PeLayout& layout, std::size_t base, std::size_t length)
-        : r_(r), layout_(layout), base_(base), length_(length) {}
+    ResourceTree(ByteSource& file, PeLayout layout, std::uint64_t base, std::uint64_t length)
+        : file_(file), layout_(std::move(layout)), base_(base), length_(length) {}
 
-    // Entries (id, offset field) of the directory at `offset` from the base.
-    // Empty when the directory lies outside the section or was seen before.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries(std::uint32_t offset) {
+    // Entries (id, target) of the directory at `offset` from the section's
+    // start, as many as lie inside the section.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries(std::uint32_t offset) const {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-        if (!visited_.insert(offset).second || offset > length_ ||
-            length_ - offset < kDirectoryHeader) {
+        if (offset > length_ || length_ - offset < kDirectoryHeader) {
             return out;
         }
-        const std::size_t at = base_ + offset;
-        const std::size_t count = std::size_t{r_.u16(at + 12)} + r_.u16(at + 14);
-        const std::size_t fits = (length_ - offset - kDirectoryHeader) / kDirectoryEntry;
-        for (std::size_t i = 0; i < count && i < fits; ++i) {
-            const std::size_t e = at + kDirectoryHeader + i * kDirectoryEntry;
-            out.emplace_back(r_.u32(e), r_.u32(e + 4));
+        const std::vector<std::uint8_t> headerBytes = file_.bytes(base_ + offset, kDirectoryHeader);
+        ByteReader header(headerBytes);
+        const std::size_t count = std::size_t{header.u16(12)} + header.u16(14);
+        if (!header.ok()) {
+            return out;
+        }
+        const std::uint64_t fits = (length_ - offset - kDirectoryHeader) / kDirectoryEntry;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, fits));
+        const std::vector<std::uint8_t> bytes =
+            file_.bytes(base_ + offset + kDirectoryHeader, n * kDirectoryEntry);
+        ByteReader r(bytes);
+        for (std::size_t i = 0; i < n && r.ok(); ++i) {
+            out.emplace_back(r.u32(i * kDirectoryEntry), r.u32(i * kDirectoryEntry + 4));
         }
         return out;
     }
 
-    // The data of the first language of the resource whose name-level entry
-    // points at `target` (a subdirectory), or of `target` itself when it is a
-    // data entry.
-    std::span<const std::uint8_t> firstData(std::uint32_t target) {
+    // The data that a name-level entry's `target` leads to: a data entry, or
+    // a language directory whose first entry is one.
+    std::optional<ResourceSpan> data(std::uint32_t target) const {
+        std::uint32_t entry = target;
         if (target & kSubdirectoryBit) {
-            for (const auto& [lang, next] : entries(target & ~kSubdirectoryBit)) {
-                (void)lang;
-                if (!(next & kSubdirectoryBit)) {
-                    return dataOf(next);
-                }
+            const std::uint32_t language = target & ~kSubdirectoryBit;
+            if (language > length_ || length_ - language < kDirectoryHeader + kDirectoryEntry) {
+                return std::nullopt;
             }
-            return {};
+            const std::vector<std::uint8_t> directory =
+                file_.bytes(base_ + language, kDirectoryHeader + kDirectoryEntry);
+            ByteReader r(directory);
+            const std::size_t count = std::size_t{r.u16(12)} + r.u16(14);
+            entry = r.u32(kDirectoryHeader + 4);
+            if (!r.ok() || count == 0 || (entry & kSubdirectoryBit)) {
+                return std::nullopt;
+            }
         }
-        return dataOf(target);
+        if (entry > length_ || length_ - entry < kDataEntry) {
+            return std::nullopt;
+        }
+        const std::vector<std::uint8_t> dataEntry = file_.bytes(base_ + entry, 8);
+        ByteReader r(dataEntry);
+        const std::uint32_t rva = r.u32(0);
+        const std::uint32_t size = r.u32(4);
+        std::uint64_t offset = 0;
+        std::uint64_t available = 0;
+        if (!r.ok() || !mapRva(layout_, file_.size(), rva, offset, available) || size > available) {
+            return std::nullopt;
+        }
+        return ResourceSpan{offset, size};
     }
 
 private:
-    std::span<const std::uint8_t> dataOf(std::uint32_t entry) {
-        if (entry > length_ || length_ - entry < 16) {
-            return {};
+    ByteSource& file_;
+    PeLayout layout_;
+    std::uint64_t base_;
+    std::uint64_t length_;
+};
+
+class PeIconResources final : public ProgramIconResources {
+public:
+    PeIconResources(ByteSource& file, PeLayout layout, std::uint64_t base, std::uint64_t length)
+        : file_(file), tree_(file, std::move(layout), base, length) {
+        // Only the first directory of each type counts, as a lookup by type
+        // finds one: a root that names a type many times is read once.
+        std::optional<std::uint32_t> groupDirectory;
+        for (const auto& [type, target] : tree_.entries(0)) {
+            if (!(target & kSubdirectoryBit)) {
+                continue;
+            }
+            if (type == kResourceGroupIcon && !groupDirectory) {
+                groupDirectory = target & ~kSubdirectoryBit;
+            } else if (type == kResourceIcon && !iconDirectory_) {
+                iconDirectory_ = target & ~kSubdirectoryBit;
+            }
         }
-        const std::uint32_t rva = r_.u32(base_ + entry);
-        const std::uint32_t size = r_.u32(base_ + entry + 4);
-        std::size_t offset = 0;
-        std::size_t available = 0;
-        if (!mapRva(layout_, r_.size(), rva, offset, available) || size > available) {
-            return {};
+        if (!groupDirectory) {
+            return;
         }
-        return r_.slice(offset, size);
+        for (const auto& [name, target] : tree_.entries(*groupDirectory)) {
+            (void)name;
+            const std::optional<ResourceSpan> group = tree_.data(target);
+            if (group && isIconGroupHeader(file_, *group)) {
+                groups_.push_back(*group);
+            }
+        }
     }
 
-    ByteReader& r_;
-    const PeLayout& layout_;
-    std::size_t base_;
-    std::size_t length_;
-    std::set<std::uint32_t> visited_;
+    std::optional<ResourceSpan> image(std::uint16_t id) override {
+        if (!indexed_) {
+            buildIndex();
+        }
+        const auto it = std::lower_bound(index_.begin(), index_.end(), id,
+                                         [](const std::pair<std::uint16_t, std::uint32_t>& e,
+                                            std::uint16_t v) { return e.first < v; });
+        if (it == index_.end() || it->first != id) {
+            return std::nullopt;
+        }
+        return tree_.data(it->second);
+    }
+
+private:
+    // The icon images by id, read from their name directory once; an id named
+    // twice finds the first, as the table lists them.
+    void buildIndex() {
+        indexed_ = true;
+        if (!iconDirectory_) {
+            return;
+        }
+        for (const auto& [name, target] : tree_.entries(*iconDirectory_)) {
+            if (!(name & kNameBit) && name <= 0xFFFF) {
+                index_.emplace_back(static_cast<std::uint16_t>(name), target);
+            }
+        }
+        std::stable_sort(index_.begin(), index_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    ByteSource& file_;
+    ResourceTree tree_;
+    std::optional<std::uint32_t> iconDirectory_;
+    bool indexed_ = false;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> index_;
 };
 
 } // namespace
 
-PeIconResources readPeIconResources(std::span<const std::uint8_t> file) {
-    PeIconResources out;
-    ByteReader r(file);
+bool isIconGroupHeader(ByteSource& file, const ResourceSpan& group) {
+    if (group.size < 6) {
+        return false;
+    }
+    const std::vector<std::uint8_t> header = file.bytes(group.offset, 6);
+    ByteReader r(header);
+    return r.u16(0) == 0 && r.u16(2) == 1 && r.u16(4) != 0 && r.ok();
+}
+
+std::unique_ptr<ProgramIconResources> readPeIconResources(ByteSource& file) {
     PeLayout layout;
-    if (!readLayout(r, layout)) {
-        return out;
+    if (!readLayout(file, layout)) {
+        return nullptr;
     }
-    std::size_t base = 0;
-    std::size_t length = 0;
+    std::uint64_t base = 0;
+    std::uint64_t length = 0;
     if (!mapRva(layout, file.size(), layout.resourceRva, base, length)) {
-        return out;
+        return nullptr;
     }
-    // Three levels: type, name, language. Each directory is read at most once.
-    ResourceWalker walker(r, layout, base, length);
-    for (const auto& [type, typeTarget] : walker.entries(0)) {
-        if ((type != kResourceIcon && type != kResourceGroupIcon) ||
-            !(typeTarget & kSubdirectoryBit)) {
-            continue;
-        }
-        auto& list = type == kResourceIcon ? out.icons : out.groups;
-        for (const auto& [name, nameTarget] : walker.entries(typeTarget & ~kSubdirectoryBit)) {
-            PeResource res;
-            res.id = (name & kNameBit) ? 0 : name;
-            res.data = walker.firstData(nameTarget);
-            if (!res.data.empty()) {
-                list.push_back(res);
-            }
-        }
-    }
-    return out;
+    return std::make_unique<PeIconResources>(file, std::move(layout), base, length);
 }
 
 } // namespace harpoly
