@@ -2,9 +2,11 @@
 
 #include "core/imaging/jpeg_segments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include <lcms2.h>
 
@@ -34,39 +36,167 @@ Profile openProfile(std::span<const std::uint8_t> bytes, cmsColorSpaceSignature 
     return profile;
 }
 
-// A matrix profile whose primaries and tone curves are sRGB's, as most
-// cameras embed: converting through it would change nothing but time.
-bool describesSrgb(void* profile) {
+// What sRGB's own profile says, read once: its primaries (adapted to D50, as
+// profiles hold them), its tone curve and that curve's inverse as a table
+// from linear light to 8-bit samples.
+constexpr int kLinearBits = 14;
+constexpr std::int32_t kLinearOne = 1 << kLinearBits;
+constexpr int kOutputSteps = 4096;
+
+struct Srgb {
+    double primaries[3][3] = {}; // [primary][X, Y, Z]
+    float curve[33] = {};        // the tone curve at 0, 1/32, ..., 1
+    std::uint8_t encode[kOutputSteps] = {};
+};
+
+const cmsTagSignature kColorantTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                          cmsSigBlueColorantTag};
+const cmsTagSignature kCurveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+
+const Srgb& srgb() {
+    static const Srgb values = [] {
+        Srgb s;
+        const Profile profile(cmsCreate_sRGBProfile());
+        for (int i = 0; i < 3; ++i) {
+            const auto* xyz =
+                static_cast<const cmsCIEXYZ*>(cmsReadTag(profile.get(), kColorantTags[i]));
+            s.primaries[i][0] = xyz->X;
+            s.primaries[i][1] = xyz->Y;
+            s.primaries[i][2] = xyz->Z;
+        }
+        const auto* curve =
+            static_cast<const cmsToneCurve*>(cmsReadTag(profile.get(), cmsSigRedTRCTag));
+        for (int i = 0; i <= 32; ++i) {
+            s.curve[i] = cmsEvalToneCurveFloat(curve, static_cast<float>(i) / 32);
+        }
+        cmsToneCurve* inverse = cmsReverseToneCurve(curve);
+        for (int i = 0; i < kOutputSteps; ++i) {
+            const float v =
+                cmsEvalToneCurveFloat(inverse, static_cast<float>(i) / (kOutputSteps - 1));
+            s.encode[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+        }
+        cmsFreeToneCurve(inverse);
+        return s;
+    }();
+    return values;
+}
+
+// A profile of three tone curves and a matrix, as cameras and phones embed.
+struct MatrixShaper {
+    const cmsToneCurve* curves[3] = {};
+    double primaries[3][3] = {}; // [primary][X, Y, Z]
+};
+
+std::optional<MatrixShaper> matrixShaperOf(void* profile) {
     if (!cmsIsMatrixShaper(profile)) {
-        return false;
+        return std::nullopt;
     }
-    const Profile srgb(cmsCreate_sRGBProfile());
+    MatrixShaper m;
+    for (int i = 0; i < 3; ++i) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, kColorantTags[i]));
+        m.curves[i] = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[i]));
+        if (xyz == nullptr || m.curves[i] == nullptr) {
+            return std::nullopt;
+        }
+        m.primaries[i][0] = xyz->X;
+        m.primaries[i][1] = xyz->Y;
+        m.primaries[i][2] = xyz->Z;
+    }
+    return m;
+}
+
+// Primaries and tone curves that are sRGB's, as most cameras embed:
+// converting through them would change nothing but time.
+bool describesSrgb(const MatrixShaper& m) {
     constexpr double kPrimaryTolerance = 0.002;
     constexpr float kCurveTolerance = 1.0f / 1024;
-    for (const cmsTagSignature tag :
-         {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag}) {
-        const auto* ours = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag));
-        const auto* theirs = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.get(), tag));
-        if (ours == nullptr || theirs == nullptr ||
-            std::abs(ours->X - theirs->X) > kPrimaryTolerance ||
-            std::abs(ours->Y - theirs->Y) > kPrimaryTolerance ||
-            std::abs(ours->Z - theirs->Z) > kPrimaryTolerance) {
-            return false;
-        }
-    }
-    for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) {
-        const auto* ours = static_cast<const cmsToneCurve*>(cmsReadTag(profile, tag));
-        const auto* theirs = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), tag));
-        if (ours == nullptr || theirs == nullptr) {
-            return false;
-        }
-        for (int i = 0; i <= 32; ++i) {
-            const float v = static_cast<float>(i) / 32;
-            if (std::abs(cmsEvalToneCurveFloat(ours, v) - cmsEvalToneCurveFloat(theirs, v)) >
-                kCurveTolerance) {
+    const Srgb& s = srgb();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (std::abs(m.primaries[i][j] - s.primaries[i][j]) > kPrimaryTolerance) {
                 return false;
             }
         }
+        for (int k = 0; k <= 32; ++k) {
+            if (std::abs(cmsEvalToneCurveFloat(m.curves[i], static_cast<float>(k) / 32) -
+                         s.curve[k]) > kCurveTolerance) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The 3 x 3 matrix `a` inverted; false when it has no inverse.
+bool invert(const double a[3][3], double out[3][3]) {
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (!std::isfinite(det) || std::abs(det) < 1e-9) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            out[i][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
+        }
+    }
+    return true;
+}
+
+// Converts through tables made from the profile: each 8-bit sample to linear
+// light, the matrix from the profile's primaries to sRGB's, linear light to
+// sRGB's curve. Several times faster than a general transform, which counts
+// on every photo a phone takes; the result stays within a level or two of
+// lcms2's own.
+bool convertThroughTables(RgbaImage& image, const MatrixShaper& m) {
+    const Srgb& s = srgb();
+    // Columns are the primaries: linear RGB to XYZ.
+    double from[3][3], to[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            from[j][i] = m.primaries[i][j];
+            to[j][i] = s.primaries[i][j];
+        }
+    }
+    double toInverse[3][3];
+    if (!invert(to, toInverse)) {
+        return false;
+    }
+    std::int32_t matrix[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k) {
+                sum += toInverse[i][k] * from[k][j];
+            }
+            if (!std::isfinite(sum) || std::abs(sum) > 64) {
+                return false; // primaries no screen could show
+            }
+            matrix[i][j] = static_cast<std::int32_t>(std::lround(sum * kLinearOne));
+        }
+    }
+    std::int32_t linear[3][256];
+    for (int c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v) {
+            const float l = cmsEvalToneCurveFloat(m.curves[c], static_cast<float>(v) / 255);
+            linear[c][v] = static_cast<std::int32_t>(
+                std::lround(std::clamp(std::isfinite(l) ? l : 0.0f, 0.0f, 1.0f) * kLinearOne));
+        }
+    }
+    const auto encode = [&](std::int64_t l) -> std::uint32_t {
+        l = std::clamp<std::int64_t>(l >> kLinearBits, 0, kLinearOne);
+        return s.encode[(l * (kOutputSteps - 1) + kLinearOne / 2) >> kLinearBits];
+    };
+    constexpr std::int64_t kHalf = kLinearOne / 2;
+    for (std::uint32_t& pixel : image.pixels) {
+        const std::int64_t r = linear[0][pixel >> 16 & 0xFF];
+        const std::int64_t g = linear[1][pixel >> 8 & 0xFF];
+        const std::int64_t b = linear[2][pixel & 0xFF];
+        pixel = (pixel & 0xFF000000u) |
+                encode(matrix[0][0] * r + matrix[0][1] * g + matrix[0][2] * b + kHalf) << 16 |
+                encode(matrix[1][0] * r + matrix[1][1] * g + matrix[1][2] * b + kHalf) << 8 |
+                encode(matrix[2][0] * r + matrix[2][1] * g + matrix[2][2] * b + kHalf);
     }
     return true;
 }
@@ -92,8 +222,11 @@ bool transformInPlace(RgbaImage& image, void* from, cmsUInt32Number inputFormat)
 
 bool convertRgbToSrgb(RgbaImage& image, std::span<const std::uint8_t> profile) {
     const Profile from = openProfile(profile, cmsSigRgbData);
-    if (!from || describesSrgb(from.get())) {
+    if (!from) {
         return false;
+    }
+    if (const std::optional<MatrixShaper> m = matrixShaperOf(from.get())) {
+        return !describesSrgb(*m) && convertThroughTables(image, *m);
     }
     // The alpha byte is left where it is: the transform writes the colours only.
     return transformInPlace(image, from.get(), TYPE_BGRA_8);

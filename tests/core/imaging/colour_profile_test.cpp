@@ -21,20 +21,39 @@ RgbaImage row(std::initializer_list<std::uint32_t> pixels) {
 }
 
 TEST(ColourProfile, ConvertsRgbToTheSrgbThatLcmsComputesKeepingAlpha) {
-    const Bytes p3 = displayP3Profile();
-    // Pure P3 red lies outside sRGB; the others inside, where a picture taken
-    // as sRGB would show visibly other colours.
-    const std::uint32_t colours[] = {0xFF0000, 0xC86432, 0x3CA03C, 0x808080, 0x1E3CB4};
-    RgbaImage image(5, 1);
-    for (int x = 0; x < 5; ++x) {
-        image.at(x, 0) = (x == 1 ? 0x80000000u : 0xFF000000u) | colours[x];
+    // Pure P3 red lies outside sRGB; the grid spans the rest, where a picture
+    // taken as sRGB would show visibly other colours.
+    std::vector<std::uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (std::uint32_t r = 0; r < 256; r += 51) {
+        for (std::uint32_t g = 0; g < 256; g += 51) {
+            for (std::uint32_t b = 0; b < 256; b += 51) {
+                colours.push_back(r << 16 | g << 8 | b);
+            }
+        }
     }
-    ASSERT_TRUE(convertRgbToSrgb(image, p3));
-    for (int x = 0; x < 5; ++x) {
-        EXPECT_LE(channelDistance(image.at(x, 0), lcmsSrgbOf(p3, colours[x])), 2) << x;
-        EXPECT_EQ(image.at(x, 0) >> 24, x == 1 ? 0x80u : 0xFFu) << x;
+    colours.push_back(0x010203); // near black, where the tone curves are steepest
+    struct Case {
+        const char* what;
+        Bytes profile;
+    };
+    const Case cases[] = {{"Display P3", displayP3Profile()},
+                          {"wide, gamma 2.2", wideGamutProfile()}};
+    for (const Case& c : cases) {
+        RgbaImage image(static_cast<int>(colours.size()), 1);
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            image.pixels[i] = (i % 2 ? 0x80000000u : 0xFF000000u) | colours[i];
+        }
+        ASSERT_TRUE(convertRgbToSrgb(image, c.profile)) << c.what;
+        const std::vector<std::uint32_t> expected = lcmsSrgbOf(c.profile, colours);
+        int changed = 0;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            EXPECT_LE(channelDistance(image.pixels[i], expected[i]), 2)
+                << c.what << std::hex << " colour " << colours[i];
+            EXPECT_EQ(image.pixels[i] >> 24, i % 2 ? 0x80u : 0xFFu) << c.what;
+            changed += channelDistance(image.pixels[i], colours[i]) >= 6;
+        }
+        EXPECT_GE(changed, static_cast<int>(colours.size()) / 3) << c.what;
     }
-    EXPECT_GE(channelDistance(image.at(1, 0), colours[1]), 10); // it did change
 }
 
 TEST(ColourProfile, LeavesThePictureAsItIsWhenTheProfileCannotBeUsed) {

@@ -176,6 +176,16 @@ Bytes displayP3Profile() {
     return saved(profile);
 }
 
+Bytes wideGamutProfile() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return saved(profile);
+}
+
 Bytes srgbProfile() {
     return saved(Profile(cmsCreate_sRGBProfile()));
 }
@@ -221,27 +231,34 @@ Bytes cmykProfile() {
     return saved(profile);
 }
 
-std::uint32_t lcmsSrgbOf(const Bytes& bytes, std::uint32_t colour) {
+std::vector<std::uint32_t> lcmsSrgbOf(const Bytes& bytes,
+                                      const std::vector<std::uint32_t>& colours) {
     const Profile from(
         cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
     const Profile srgb(cmsCreate_sRGBProfile());
     const bool cmyk = from && cmsGetColorSpace(from.get()) == cmsSigCmykData;
-    cmsHTRANSFORM transform = cmsCreateTransform(from.get(), cmyk ? TYPE_CMYK_8 : TYPE_RGB_8,
-                                                 srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
-    std::uint8_t in[4] = {}, out[3] = {};
-    if (cmyk) {
-        in[0] = static_cast<std::uint8_t>(colour >> 24);
-        in[1] = static_cast<std::uint8_t>(colour >> 16);
-        in[2] = static_cast<std::uint8_t>(colour >> 8);
-        in[3] = static_cast<std::uint8_t>(colour);
-    } else {
-        in[0] = static_cast<std::uint8_t>(colour >> 16);
-        in[1] = static_cast<std::uint8_t>(colour >> 8);
-        in[2] = static_cast<std::uint8_t>(colour);
+    cmsHTRANSFORM transform = from
+                                  ? cmsCreateTransform(from.get(), cmyk ? TYPE_CMYK_8 : TYPE_RGB_8,
+                                                       srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0)
+                                  : nullptr;
+    if (transform == nullptr) {
+        throw std::runtime_error("lcms2 refuses the test profile");
     }
-    cmsDoTransform(transform, in, out, 1);
+    std::vector<std::uint32_t> shown;
+    for (const std::uint32_t colour : colours) {
+        std::uint8_t in[4] = {}, out[3] = {};
+        for (int i = 0; i < (cmyk ? 4 : 3); ++i) {
+            in[i] = static_cast<std::uint8_t>(colour >> (8 * ((cmyk ? 3 : 2) - i)));
+        }
+        cmsDoTransform(transform, in, out, 1);
+        shown.push_back(static_cast<std::uint32_t>(out[0]) << 16 | out[1] << 8 | out[2]);
+    }
     cmsDeleteTransform(transform);
-    return static_cast<std::uint32_t>(out[0]) << 16 | out[1] << 8 | out[2];
+    return shown;
+}
+
+std::uint32_t lcmsSrgbOf(const Bytes& profile, std::uint32_t colour) {
+    return lcmsSrgbOf(profile, std::vector<std::uint32_t>{colour})[0];
 }
 
 int channelDistance(std::uint32_t a, std::uint32_t b) {

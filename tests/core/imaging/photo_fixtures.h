@@ -44,6 +44,8 @@ std::vector<Segment> iccSegments(const Bytes& profile, std::size_t pieceSize = 6
 
 // Colour profiles made with lcms2.
 Bytes displayP3Profile();
+// Wide primaries as cameras' "Adobe RGB" option has them, a plain gamma 2.2 curve.
+Bytes wideGamutProfile();
 Bytes srgbProfile();
 Bytes greyProfile();
 // A CMYK profile whose inks map to Lab through a small table.
@@ -53,6 +55,8 @@ Bytes cmykProfile();
 // `profile` (perceptual intent); for a CMYK profile `rgb` holds the inks
 // c << 24 | m << 16 | y << 8 | k, 255 full ink.
 std::uint32_t lcmsSrgbOf(const Bytes& profile, std::uint32_t colour);
+std::vector<std::uint32_t> lcmsSrgbOf(const Bytes& profile,
+                                      const std::vector<std::uint32_t>& colours);
 
 // Channel distance: the largest difference of red, green and blue.
 int channelDistance(std::uint32_t a, std::uint32_t b);
