@@ -75,7 +75,7 @@ void measurePhoto(const std::string& plain, int paneWidth, int paneHeight) {
     const harpoly::DecodeTarget target{paneWidth, paneHeight, true, {}};
     double asStored = 1e30;
     double upright = 1e30;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 15; ++i) {
         asStored = std::min(
             asStored, timeMs([&] { (void)harpoly::loadPreviewPicture(plain, ".jpg", target); }));
         upright = std::min(
