@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+namespace harpoly {
+
+// While the user steps through pictures faster than they decode (a key held,
+// quick presses), the pane is not left on one picture until stepping stops:
+// the entries passed over are shown from glances, quick decodes (an embedded
+// thumbnail, a decode at 1/8 scale), one at a time, each made of the entry
+// that is current when it starts. The sharp picture of the entry where
+// stepping stops replaces them. This decides when a glance is decoded and
+// whether one that arrives is shown.
+class SteppingGlance {
+public:
+    // An entry became current. `ready` when its sharp picture is at hand and
+    // shown at once. True when a glance should now be decoded (of whichever
+    // entry is current when it starts): the entry before was still waiting
+    // for its picture, so the user steps faster than pictures decode, and no
+    // glance is under way.
+    bool entryCurrent(bool ready);
+    // The sharp picture of the current entry was shown (or its decode failed).
+    void sharpShown() { waiting_ = false; }
+
+    struct Arrival {
+        bool show = false;  // over the pane's picture
+        bool again = false; // decode a glance of the current entry next
+    };
+    // The glance of entry `key` was decoded (or failed: `decoded` false);
+    // `currentKey` is the entry current now. It is shown while the current
+    // entry still waits for its sharp picture, never over that picture. While
+    // the current entry waits and this glance was of another entry, the next
+    // glance is of the current one.
+    Arrival glanceEnded(const std::string& key, const std::string& currentKey, bool decoded);
+
+    // Another kind of preview, or none: nothing waits, no glance is wanted.
+    void reset();
+    bool glanceUnderWay() const { return underWay_; }
+
+private:
+    bool waiting_ = false;  // the current entry waits for its sharp picture
+    bool underWay_ = false; // a glance is wanted or being decoded
+};
+
+} // namespace harpoly

@@ -1,0 +1,64 @@
+// Glances of the pictures passed over while stepping faster than they decode.
+#include "core/browse/stepping_glance.h"
+
+#include <gtest/gtest.h>
+
+namespace harpoly {
+namespace {
+
+TEST(SteppingGlance, OnlyStepsFasterThanDecodesAskForAGlanceOneAtATime) {
+    SteppingGlance glance;
+    EXPECT_FALSE(glance.entryCurrent(false)); // one press from rest: the picture decodes
+    glance.sharpShown();
+    EXPECT_FALSE(glance.entryCurrent(false)); // again from rest
+    EXPECT_TRUE(glance.entryCurrent(false));  // pressed before the picture came
+    EXPECT_TRUE(glance.glanceUnderWay());
+    EXPECT_FALSE(glance.entryCurrent(false)); // one glance at a time
+    EXPECT_FALSE(glance.entryCurrent(true));  // a picture read ahead shows at once
+    EXPECT_FALSE(glance.entryCurrent(false)); // ...so the next press is from rest
+}
+
+TEST(SteppingGlance, AGlanceIsShownWhileTheCurrentEntryWaitsAndFollowsTheKey) {
+    struct Case {
+        const char* what;
+        const char* glanceOf;
+        const char* current;
+        bool decoded;
+        bool sharpCameFirst;
+        bool show, again;
+    };
+    const Case cases[] = {
+        {"passed over, key still held", "p3", "p5", true, false, true, true},
+        {"of the entry where stepping stopped", "p5", "p5", true, false, true, false},
+        {"after the sharp picture", "p5", "p5", true, true, false, false},
+        {"passed over, stepping has stopped and its picture is shown", "p3", "p5", true, true,
+         false, false},
+        {"failed", "p3", "p5", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SteppingGlance glance;
+        glance.entryCurrent(false);
+        ASSERT_TRUE(glance.entryCurrent(false)) << c.what;
+        if (c.sharpCameFirst) {
+            glance.sharpShown();
+        }
+        const SteppingGlance::Arrival arrival =
+            glance.glanceEnded(c.glanceOf, c.current, c.decoded);
+        EXPECT_EQ(arrival.show, c.show) << c.what;
+        EXPECT_EQ(arrival.again, c.again) << c.what;
+        EXPECT_EQ(glance.glanceUnderWay(), c.again) << c.what;
+    }
+}
+
+TEST(SteppingGlance, AnotherKindOfPreviewEndsTheStepping) {
+    SteppingGlance glance;
+    glance.entryCurrent(false);
+    ASSERT_TRUE(glance.entryCurrent(false));
+    glance.reset();
+    EXPECT_FALSE(glance.glanceUnderWay());
+    EXPECT_FALSE(glance.glanceEnded("p3", "p5", true).show);
+    EXPECT_FALSE(glance.entryCurrent(false)); // from rest again
+}
+
+} // namespace
+} // namespace harpoly
