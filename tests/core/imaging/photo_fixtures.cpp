@@ -1,5 +1,7 @@
 #include "photo_fixtures.h"
 
+#include "jpeg_rows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include <jpeglib.h>
 #include <lcms2.h>
 
 namespace harpoly::photo_testing {
@@ -43,41 +44,16 @@ void put32(Bytes& v, std::uint32_t x, bool big) {
 } // namespace
 
 Bytes encodeJpeg(int width, int height, std::uint32_t (*pixel)(int x, int y)) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    for (int i = 0; i < cinfo.num_components; ++i) {
-        cinfo.comp_info[i].h_samp_factor = 1;
-        cinfo.comp_info[i].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = pixel(x, y);
-            row[3 * x] = static_cast<unsigned char>(p >> 16);
-            row[3 * x + 1] = static_cast<unsigned char>(p >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(p);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes bytes(out, out + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    const std::string bytes =
+        testing::encodeRows({width, height, 3, 95, false, true}, [&](int y, unsigned char* row) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = pixel(x, y);
+                row[3 * x] = static_cast<unsigned char>(p >> 16);
+                row[3 * x + 1] = static_cast<unsigned char>(p >> 8);
+                row[3 * x + 2] = static_cast<unsigned char>(p);
+            }
+        });
+    return {bytes.begin(), bytes.end()};
 }
 
 namespace {
