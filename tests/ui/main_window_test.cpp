@@ -417,17 +417,17 @@ void MainWindowTest::confirmActionRefusesWithoutSelection() {
     w.show();
     w.activate();
     QVERIFY(
-        !ConfirmAction(w.ta->prompter(), w.ta->fileList(), "変換しますか？", "リネーム1", true));
+        !confirmAction(w.ta->prompter(), w.ta->fileList(), "変換しますか？", "リネーム1", true));
     QCOMPARE(w.prompter.notices, QStringList{"処理中止|ファイルが選択されていません。"});
     QVERIFY(w.prompter.asked.isEmpty());
 
     // Without a required selection the question is asked under the caption.
     w.prompter.answer = false;
     QVERIFY(
-        !ConfirmAction(w.ta->prompter(), w.ta->fileList(), "作成しますか？", "リンク作成", false));
+        !confirmAction(w.ta->prompter(), w.ta->fileList(), "作成しますか？", "リンク作成", false));
     w.FL->selectionModel()->select(w.FL->model()->index(0, 0), QItemSelectionModel::Select);
     w.prompter.answer = true;
-    QVERIFY(ConfirmAction(w.ta->prompter(), w.ta->fileList(), "変換しますか？", "リネーム1", true));
+    QVERIFY(confirmAction(w.ta->prompter(), w.ta->fileList(), "変換しますか？", "リネーム1", true));
     QCOMPARE(w.prompter.asked,
              (QStringList{"リンク作成|作成しますか？", "リネーム1|変換しますか？"}));
 }

@@ -4,7 +4,7 @@
 #include "core/app/error_text.h"
 #include "core/app/window_rules.h"
 #include "core/browse/read_ahead.h"
-#include "core/fullscreen/shortcut_code.h"
+#include "core/keys/shortcut_code.h"
 #include "core/settings/settings.h"
 #include "ui/app/busy_display.h"
 #include "ui/app/harpoly_application.h"
@@ -213,7 +213,7 @@ void MainWindow::loadSettings() {
     previewer_->setCategoryLists({});
     try {
         if (!fileExists(paths_.settingsPath)) {
-            SeedSettingsFile(paths_.settingsPath);
+            seedSettingsFile(paths_.settingsPath);
         }
         Settings defaults;
         defaults.outputFolder = paths_.defaultFolder;
@@ -221,7 +221,7 @@ void MainWindow::loadSettings() {
         defaults.nextKey = menu_->shortcut(0);
         defaults.previousKey = menu_->shortcut(1);
         defaults.pictureModeKey = menu_->shortcut(2);
-        applySettings(LoadSettings(paths_.settingsPath, defaults));
+        applySettings(harpoly::loadSettings(paths_.settingsPath, defaults));
     } catch (...) {
         // The remaining creation steps are skipped: the window keeps its
         // design state and the folders fall back at the first activation.
@@ -284,7 +284,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     previewer_->setCategoryLists({});
     try {
-        SaveSettings(paths_.settingsPath, currentSettings(), isMaximized());
+        harpoly::saveSettings(paths_.settingsPath, currentSettings(), isMaximized());
     } catch (...) {
         // A settings file that cannot be written is reported; the window
         // still closes, as the user asked.
@@ -451,7 +451,7 @@ void MainWindow::setOutputFolder(const std::string& folder) {
 }
 
 std::string MainWindow::currentEntryName() const {
-    return list_->items().core().SelectedName(-1);
+    return list_->items().core().selectedName(-1);
 }
 
 void MainWindow::makeEntryCurrent(int index) {

@@ -1,6 +1,6 @@
 #include "ui/app/windows_key_code.h"
 
-#include "core/fullscreen/shortcut_code.h"
+#include "core/keys/shortcut_code.h"
 
 #include <Qt>
 #include <array>

@@ -1,7 +1,7 @@
 #include "ui/fullscreen/full_screen_window.h"
 
 #include "core/fullscreen/navigation.h"
-#include "core/fullscreen/shortcut_code.h"
+#include "core/keys/shortcut_code.h"
 #include "ui/app/panel_bar.h"
 #include "ui/fullscreen/key_codes.h"
 #include "ui/ui_font.h"

@@ -1,6 +1,6 @@
 #include "ui/fullscreen/hot_key_edit.h"
 
-#include "core/app/key_names.h"
+#include "core/keys/key_names.h"
 #include "ui/fullscreen/key_codes.h"
 
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "core/app/key_names.h"
+#include "core/keys/key_names.h"
 
 #include <gtest/gtest.h>
 
