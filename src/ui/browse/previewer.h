@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/browse/category_lists.h"
-#include "ui/browse/picture_decoder.h"
+#include "ui/picture/picture_decoder.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "ui/browse/media_player.h"
+#include "ui/media/media_player.h"
 
-#include "ui/browse/playback_engine.h"
+#include "ui/media/playback_engine.h"
 
 #include <QImage>
 #include <QPaintEvent>

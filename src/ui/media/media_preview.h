@@ -1,16 +1,25 @@
 #pragma once
 
-#include "ui/browse/media_player.h"
+#include "ui/media/media_player.h"
 
 #include <QObject>
 #include <string>
 
+class QSlider;
 class QTimer;
 
 namespace harpoly::ui {
 
-class PreviewBox;
 class PreviewStatus;
+
+// The controls of media in the preview area: the player, the position slider
+// `MPt` and the media panel `MPP` they sit on, all inside `area`.
+struct MediaControls {
+    QWidget* area = nullptr;
+    QWidget* panel = nullptr;
+    MediaPlayer* player = nullptr;
+    QSlider* slider = nullptr;
+};
 
 // Media in the preview area: opening a file for the preview, the player's
 // buttons, the position slider `MPt` and the 500 ms position timer `TM`,
@@ -22,7 +31,7 @@ class PreviewStatus;
 class MediaPreview : public QObject {
     Q_OBJECT
 public:
-    MediaPreview(PreviewBox& box, QWidget& home, PreviewStatus& status);
+    MediaPreview(MediaControls controls, QWidget& home, PreviewStatus& status);
 
     // Opens the file of the preview and writes its information line
     // (`sizeText` is the file's size text), shows the media panel, starts
@@ -39,7 +48,7 @@ private:
     void showPosition();
     bool onHomeWindow() const;
 
-    PreviewBox& box_;
+    MediaControls controls_;
     QWidget& home_;
     PreviewStatus& status_;
     QTimer* timer_ = nullptr;

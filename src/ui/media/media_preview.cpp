@@ -1,43 +1,42 @@
-#include "ui/browse/media_preview.h"
+#include "ui/media/media_preview.h"
 
 #include "core/browse/media_text.h"
 #include "core/browse/preview.h"
-#include "ui/app/harpoly_application.h"
-#include "ui/browse/preview_box.h"
-#include "ui/browse/preview_status.h"
+#include "ui/common/error_reporting.h"
+#include "ui/common/preview_status.h"
 
 #include <QSlider>
 #include <QTimer>
 
 namespace harpoly::ui {
 
-MediaPreview::MediaPreview(PreviewBox& box, QWidget& home, PreviewStatus& status)
-    : QObject(&home), box_(box), home_(home), status_(status) {
+MediaPreview::MediaPreview(MediaControls controls, QWidget& home, PreviewStatus& status)
+    : QObject(&home), controls_(controls), home_(home), status_(status) {
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("TM"));
     timer_->setInterval(500);
 
-    connect(box_.player(), &MediaPlayer::clicked, this,
+    connect(controls_.player, &MediaPlayer::clicked, this,
             [this](MediaPlayer::Button button) { runReported([&] { buttonPressed(button); }); });
-    connect(box_.slider(), &QSlider::valueChanged, this,
+    connect(controls_.slider, &QSlider::valueChanged, this,
             [this] { runReported([this] { sliderMoved(); }); });
     connect(timer_, &QTimer::timeout, this, [this] { runReported([this] { showPosition(); }); });
 }
 
 bool MediaPreview::onHomeWindow() const {
-    return box_.window() == &home_;
+    return controls_.area->window() == &home_;
 }
 
 void MediaPreview::open(const std::string& path, const std::string& sizeText, bool autoPlay) {
-    MediaPlayer* player = box_.player();
-    QSlider* slider = box_.slider();
+    MediaPlayer* player = controls_.player;
+    QSlider* slider = controls_.slider;
     // A file the player refuses raises EMCIDeviceError here: the panel stays
     // hidden and the timer stopped.
     player->open(path);
     const std::int64_t length = player->length();
     const QSize video = player->videoSize(); // empty for sound only: described as 0 by 0
     status_.showInfo(mediaInfoLine(video.width(), video.height(), sizeText, length));
-    box_.mediaPanel()->show();
+    controls_.panel->show();
     slider->setRange(0, sliderMaximum(length));
     slider->setValue(0);
     // The video's place: stretched over the whole preview area in full-screen
@@ -56,17 +55,17 @@ void MediaPreview::open(const std::string& path, const std::string& sizeText, bo
 }
 
 void MediaPreview::stop() {
-    box_.player()->close();
+    controls_.player->close();
     timer_->stop();
 }
 
 bool MediaPreview::isOpen() const {
-    return box_.player()->isOpen();
+    return controls_.player->isOpen();
 }
 
 void MediaPreview::buttonPressed(MediaPlayer::Button button) {
     if (onHomeWindow()) {
-        box_.player()->setFocus(Qt::OtherFocusReason); // the slider no longer has the focus
+        controls_.player->setFocus(Qt::OtherFocusReason); // the slider no longer has the focus
     }
     switch (button) {
     case MediaPlayer::Button::Play:
@@ -77,8 +76,8 @@ void MediaPreview::buttonPressed(MediaPlayer::Button button) {
         break;
     case MediaPlayer::Button::Back:
         timer_->stop();
-        box_.player()->seek(0);
-        box_.slider()->setValue(0);
+        controls_.player->seek(0);
+        controls_.slider->setValue(0);
         break;
     }
     // The player performs the button's own action after this returns.
@@ -88,15 +87,15 @@ void MediaPreview::sliderMoved() {
     // Only the user's own move of the slider seeks; the timer's updates of
     // the slider must not move the media. The focus test is against the main
     // window, so the slider never seeks in full-screen view.
-    QSlider* slider = box_.slider();
+    QSlider* slider = controls_.slider;
     if (slider->window() == &home_ && home_.focusWidget() == slider) {
-        box_.player()->seek(static_cast<std::int64_t>(slider->value()) * 1000);
+        controls_.player->seek(static_cast<std::int64_t>(slider->value()) * 1000);
     }
 }
 
 void MediaPreview::showPosition() {
-    const std::int64_t position = box_.player()->position();
-    box_.slider()->setValue(sliderPosition(position));
+    const std::int64_t position = controls_.player->position();
+    controls_.slider->setValue(sliderPosition(position));
     status_.showElapsed(QString::fromStdString(elapsedText(position)));
 }
 

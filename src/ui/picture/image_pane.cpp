@@ -1,7 +1,7 @@
-#include "ui/browse/image_pane.h"
+#include "ui/picture/image_pane.h"
 
 #include "core/imaging/metafile_reader.h"
-#include "ui/browse/metafile_painter.h"
+#include "ui/picture/metafile_painter.h"
 
 #include <QPaintEvent>
 #include <QPainter>

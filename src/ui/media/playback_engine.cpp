@@ -1,9 +1,9 @@
-#include "ui/browse/playback_engine.h"
+#include "ui/media/playback_engine.h"
 
-#include "ui/browse/refusing_playback_engine.h"
+#include "ui/media/refusing_playback_engine.h"
 
 #ifdef HARPOLY_HAVE_MPV
-#include "ui/browse/mpv_playback_engine.h"
+#include "ui/media/mpv_playback_engine.h"
 #endif
 
 namespace harpoly::ui {

@@ -1,4 +1,4 @@
-#include "ui/browse/metafile_painter.h"
+#include "ui/picture/metafile_painter.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

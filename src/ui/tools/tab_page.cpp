@@ -1,4 +1,4 @@
-#include "ui/app/tab_page.h"
+#include "ui/tools/tab_page.h"
 
 #include <QPushButton>
 #include <QWidget>

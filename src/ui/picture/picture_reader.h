@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/browse/picture_cache.h"
-#include "ui/browse/picture_decoder.h"
+#include "ui/picture/picture_decoder.h"
 
 #include <QImage>
 #include <QObject>

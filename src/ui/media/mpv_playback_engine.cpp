@@ -1,7 +1,7 @@
-#include "ui/browse/mpv_playback_engine.h"
+#include "ui/media/mpv_playback_engine.h"
 
 #include "core/errors.h"
-#include "ui/browse/mpv_frame_renderer.h"
+#include "ui/media/mpv_frame_renderer.h"
 
 #include <QGuiApplication>
 #include <QImage>

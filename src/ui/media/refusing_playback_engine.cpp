@@ -1,4 +1,4 @@
-#include "ui/browse/refusing_playback_engine.h"
+#include "ui/media/refusing_playback_engine.h"
 
 #include "core/errors.h"
 

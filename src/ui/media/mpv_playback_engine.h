@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/browse/playback_engine.h"
+#include "ui/media/playback_engine.h"
 
 #include <QObject>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "ui/browse/mpv_frame_renderer.h"
+#include "ui/media/mpv_frame_renderer.h"
 
 #include <mpv/render.h>
 

@@ -1,11 +1,11 @@
-#include "ui/browse/picture_reader.h"
+#include "ui/picture/picture_reader.h"
 
 #include "core/errors.h"
 #include "core/imaging/fit_rect.h"
 #include "core/imaging/metafile_reader.h"
-#include "ui/browse/image_pane.h"
-#include "ui/browse/metafile_painter.h"
-#include "ui/browse/preview_images.h"
+#include "ui/picture/image_pane.h"
+#include "ui/picture/metafile_painter.h"
+#include "ui/picture/preview_images.h"
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "ui/browse/picture_decoder.h"
+#include "ui/picture/picture_decoder.h"
 
 #include "core/imaging/picture_loader.h"
 

@@ -1,4 +1,4 @@
-#include "ui/app/panel_bar.h"
+#include "ui/common/panel_bar.h"
 
 #include <QLabel>
 #include <QResizeEvent>

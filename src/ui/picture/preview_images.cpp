@@ -1,4 +1,4 @@
-#include "ui/browse/preview_images.h"
+#include "ui/picture/preview_images.h"
 
 #include "core/imaging/icon_file.h"
 
