@@ -197,13 +197,22 @@ private slots:
             {Qt::Key_Exclam, Qt::ShiftModifier, 0x2000 | '1'},
             {Qt::Key_5, Qt::KeypadModifier, 101},
             {Qt::Key_Semicolon, {}, 186},
+            {Qt::Key_Colon, Qt::ShiftModifier, 0x2000 | 186}, // one key, plain or shifted
+            {Qt::Key_Plus, {}, 187},
+            {Qt::Key_Plus, Qt::KeypadModifier, 107},   // the keypad's own keys
+            {Qt::Key_Delete, Qt::KeypadModifier, 110}, // keypad "." with Num Lock off
+            {Qt::Key_Delete, {}, 46},
+            {Qt::Key_Backtab, Qt::ShiftModifier, 0x2000 | 9},
             {Qt::Key_Shift, Qt::ShiftModifier, 0},
+            {Qt::Key_Alt, Qt::AltModifier, 0},
+            {Qt::Key_CapsLock, {}, 0},
             {Qt::Key_unknown, {}, 0},
         };
         for (const auto& c : cases) {
             QCOMPARE(shortcutFromKey(c.key, c.mods), c.code);
         }
-        for (int code : {13, 8, 45, 16423, 0x2000 | 123, 101, 186, 0x8000 | 'Z'}) {
+        for (int code :
+             {13, 8, 45, 16423, 0x2000 | 123, 101, 186, 187, 107, 110, 222, 0x8000 | 'Z'}) {
             const QKeyCombination k = keyCombinationOf(static_cast<harpoly::ShortcutCode>(code));
             QCOMPARE(shortcutFromKey(k.key(), k.keyboardModifiers()), code);
         }
