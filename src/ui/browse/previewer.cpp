@@ -4,6 +4,7 @@
 #include "core/browse/read_ahead.h"
 #include "core/imaging/metafile_reader.h"
 #include "core/imaging/picture_header.h"
+#include "core/imaging/quick_picture.h"
 #include "ui/browse/preview_box.h"
 #include "ui/browse/text_pane.h"
 #include "ui/common/error_reporting.h"
@@ -14,6 +15,8 @@
 #include "ui/picture/preview_images.h"
 
 #include <QEvent>
+
+#include <cmath>
 
 namespace harpoly::ui {
 
@@ -34,6 +37,9 @@ Previewer::Previewer(PreviewBox& box, QWidget& home, PreviewStatus& status)
         [this](const std::string& key, const ReadyPicture* picture, std::exception_ptr error) {
             pictureDecoded(key, picture, std::move(error));
         });
+    reader_->setGlanceHandler([this](const std::string& key, const ReadyPicture* picture) {
+        glanceDecoded(key, picture);
+    });
     resizeSettled_.setSingleShot(true);
     resizeSettled_.setInterval(kResizeSettleMs);
     connect(&resizeSettled_, &QTimer::timeout, this,
@@ -43,18 +49,20 @@ Previewer::Previewer(PreviewBox& box, QWidget& home, PreviewStatus& status)
 
 Previewer::~Previewer() {
     reader_->setShowHandler({});
+    reader_->setGlanceHandler({});
     reader_->stopAll();
 }
 
-void Previewer::clearPreview() {
-    box_.clearPanes();
+void Previewer::clearPreview(bool keepPicture) {
+    box_.clearPanes(keepPicture);
     media_->stop();
     picture_.reset();
 }
 
 void Previewer::stopPreview() {
-    clearPreview();
+    clearPreview(false);
     reader_->stopAll();
+    glance_.reset();
 }
 
 bool Previewer::mediaOpen() const {
@@ -62,12 +70,16 @@ bool Previewer::mediaOpen() const {
 }
 
 void Previewer::previewEntry(const PreviewRequest& request) {
+    const PreviewPlan plan = planPreview(request.folder, request.name, request.previewOff, lists_);
     // The information line stays until one of the ways in show() writes it.
-    clearPreview();
+    // A picture on show stays while the next picture is read, so that
+    // stepping through pictures never shows an empty area; everything else
+    // is cleared.
+    const bool keepPicture = plan.show == PreviewShow::Image;
+    clearPreview(keepPicture);
     status_.showElapsed({});
     folder_ = request.folder;
     readAhead_ = request.previewOff ? std::vector<std::string>{} : request.readAhead;
-    const PreviewPlan plan = planPreview(request.folder, request.name, request.previewOff, lists_);
     // The full-screen name panel follows the chosen file; with none chosen it
     // keeps what it showed.
     if (plan.fileChosen) {
@@ -76,11 +88,16 @@ void Previewer::previewEntry(const PreviewRequest& request) {
     if (plan.show != PreviewShow::Image) {
         // No decode for another entry goes on behind this preview.
         reader_->stopAll();
+        glance_.reset();
     }
     try {
         show(plan, request.autoPlay);
     } catch (...) {
-        reader_->stopAll(); // a picture refused at its header, as any other failure
+        // A picture refused at its header, as any other failure: the area
+        // is left empty.
+        reader_->stopAll();
+        glance_.reset();
+        clearPreview(false);
         throw;
     }
     // A picture reads ahead once it is on show.
@@ -118,13 +135,23 @@ void Previewer::show(const PreviewPlan& plan, bool autoPlay) {
 
 // ---------------------------------------------------------------- pictures
 
+QSize Previewer::deviceArea() const {
+    // The area's pixels on the screen it is shown on: on a screen of device
+    // pixel ratio 2 a picture fitted into 1000 x 700 is drawn with 2000 x
+    // 1400 of them, and is decoded for those rather than enlarged.
+    const qreal ratio = box_.devicePixelRatioF();
+    const QSize area = box_.paneSize();
+    return {static_cast<int>(std::lround(area.width() * ratio)),
+            static_cast<int>(std::lround(area.height() * ratio))};
+}
+
 PictureRequest Previewer::pictureRequest(const std::string& path,
                                          const std::string& extLower) const {
     PictureRequest request{path, extLower, 0, 0, nullptr};
     // Fitted into the area, a JPEG is decoded at the smallest scale that
     // still fills the drawn size; at its own size it is decoded whole.
     if (box_.picturePane()->mode() == PictureMode::Fit) {
-        const QSize area = box_.paneSize();
+        const QSize area = deviceArea();
         request.boxWidth = area.width();
         request.boxHeight = area.height();
     }
@@ -140,18 +167,47 @@ void Previewer::showPictureFile(const PreviewPlan& plan) {
         request.metafile = std::make_shared<const Metafile>(readMetafileFile(plan.path));
         status_.showInfo(
             pictureInfoLine(request.metafile->width, request.metafile->height, plan.sizeText));
-        fetchPicture(request);
+        stepTo(request);
         return;
     }
-    // The header alone gives the information line at once; a header that
-    // the decoder would refuse is reported here, as a failed load is.
+    // The header alone gives the information line at once (the picture as
+    // stored, before any turn); a header that the decoder would refuse is
+    // reported here, as a failed load is.
     const PixelSize size = readPictureSize(plan.path, plan.extLower);
     status_.showInfo(pictureInfoLine(size.width, size.height, plan.sizeText));
-    fetchPicture(pictureRequest(plan.path, plan.extLower));
+    stepTo(pictureRequest(plan.path, plan.extLower));
 }
 
-void Previewer::fetchPicture(const PictureRequest& request) {
-    const QSize area = box_.paneSize();
+void Previewer::stepTo(const PictureRequest& request) {
+    const bool ready = fetchPicture(request);
+    // Stepping faster than pictures decode: glances of the entries passed
+    // over, for as long as the one current waits.
+    if (glance_.entryCurrent(ready) || (!ready && glance_.glanceUnderWay())) {
+        requestGlance();
+    }
+}
+
+void Previewer::requestGlance() {
+    if (picture_ && hasQuickPicture(picture_->request.extLower)) {
+        reader_->decodeGlance(picture_->key, picture_->request);
+    } else if (glance_.glanceUnderWay() && !reader_->glanceUnderWay()) {
+        glance_.glanceEnded({}, {}, false); // nothing to glance at
+    }
+}
+
+void Previewer::glanceDecoded(const std::string& key, const ReadyPicture* picture) {
+    const SteppingGlance::Arrival arrival =
+        glance_.glanceEnded(key, picture_ ? picture_->key : std::string(), picture != nullptr);
+    if (arrival.show && picture_ && picture_->waiting) {
+        showPicture(*picture);
+    }
+    if (arrival.again) {
+        requestGlance();
+    }
+}
+
+bool Previewer::fetchPicture(const PictureRequest& request) {
+    const QSize area = deviceArea();
     reader_->setBudget(keptPicturesBudget(area.width(), area.height()));
     picture_ = PictureShow{PictureReader::keyOf(request), request, true};
     if (const std::optional<ReadyPicture> kept = reader_->kept(picture_->key)) {
@@ -159,9 +215,10 @@ void Previewer::fetchPicture(const PictureRequest& request) {
         picture_->waiting = false;
         showPicture(*kept);
         readAheadNeighbours();
-        return;
+        return true;
     }
     reader_->decodeForShow(picture_->key, request);
+    return false;
 }
 
 void Previewer::pictureDecoded(const std::string& key, const ReadyPicture* picture,
@@ -171,6 +228,7 @@ void Previewer::pictureDecoded(const std::string& key, const ReadyPicture* pictu
         return;
     }
     picture_->waiting = false;
+    glance_.sharpShown();
     if (picture != nullptr) {
         showPicture(*picture);
     } else {
@@ -211,7 +269,8 @@ void Previewer::refitPicture() {
         if (now.boxWidth == 0) {
             suits = have == own; // natural size wants the whole picture
         } else {
-            const QSize drawn = pane->drawnRect().size();
+            // In the screen's device pixels, as the picture was decoded.
+            const QSize drawn = pane->drawnRect().size() * box_.devicePixelRatioF();
             const bool blurred = (have.width() < drawn.width() || have.height() < drawn.height()) &&
                                  have.width() < own.width() && have.height() < own.height();
             // Far more pixels than drawn cost memory and time at every paint.
@@ -245,7 +304,10 @@ void Previewer::readAheadNeighbours() {
 }
 
 bool Previewer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == box_.viewport() && event->type() == QEvent::Resize && picture_) {
+    // Resized, or moved to a screen of another device pixel ratio: the
+    // picture is decoded again if it no longer suits the area's pixels.
+    if (watched == box_.viewport() && picture_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)) {
         resizeSettled_.start();
     }
     return QObject::eventFilter(watched, event);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/browse/category_lists.h"
+#include "core/browse/stepping_glance.h"
 #include "ui/picture/picture_decoder.h"
 
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 #include <exception>
 #include <optional>
@@ -77,11 +79,18 @@ private:
         bool waiting = true; // its decode has not arrived yet
     };
 
-    void clearPreview();
+    void clearPreview(bool keepPicture);
     void show(const PreviewPlan& plan, bool autoPlay);
     void showPictureFile(const PreviewPlan& plan);
-    // Shows the picture kept for `request`, or asks for its decode.
-    void fetchPicture(const PictureRequest& request);
+    // The picture of a new entry: fetched, with glances while stepping fast.
+    void stepTo(const PictureRequest& request);
+    // Shows the picture kept for `request` (true), or asks for its decode.
+    bool fetchPicture(const PictureRequest& request);
+    // A glance of the current entry, decoded off the window thread.
+    void requestGlance();
+    void glanceDecoded(const std::string& key, const ReadyPicture* picture);
+    // The size of the area in the device pixels of its screen.
+    QSize deviceArea() const;
     void showPicture(const ReadyPicture& picture);
     void pictureDecoded(const std::string& key, const ReadyPicture* picture,
                         std::exception_ptr error);
@@ -96,6 +105,7 @@ private:
     PictureReader* reader_; // owned by the home window
     CategoryLists lists_;
     std::optional<PictureShow> picture_;
+    SteppingGlance glance_;
     std::string folder_;
     std::vector<std::string> readAhead_;
     QTimer resizeSettled_;

@@ -80,7 +80,9 @@ bool PictureReader::stopAllBut(const std::string& key) {
     wantedKeys_ = {key};
     bool running = false;
     for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (it->second.key == key) {
+        if (it->second.glance) {
+            ++it; // a glance goes on
+        } else if (it->second.key == key) {
             running = true;
             ++it;
         } else {
@@ -94,7 +96,9 @@ bool PictureReader::stopAllBut(const std::string& key) {
 void PictureReader::decodeForShow(const std::string& key, const PictureRequest& request) {
     if (stopAllBut(key)) {
         for (auto& [id, job] : jobs_) {
-            job.forShow = true; // the read-ahead is wanted for show now
+            if (job.key == key && !job.glance) {
+                job.forShow = true; // the read-ahead is wanted for show now
+            }
         }
     } else {
         jobs_.emplace(nextId_++, Job{key, request, {}, true, false});
@@ -111,13 +115,33 @@ void PictureReader::readAhead(std::vector<std::pair<std::string, PictureRequest>
         if (!wanted(key)) {
             wantedKeys_.push_back(key);
         }
-        const bool running = std::any_of(jobs_.begin(), jobs_.end(),
-                                         [&](const auto& job) { return job.second.key == key; });
+        const bool running = std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& job) {
+            return job.second.key == key && !job.second.glance;
+        });
         if (!running && kept_.find(key) == nullptr) {
             jobs_.emplace(nextId_++, Job{key, std::move(request), {}, false, false});
         }
     }
     launch_.start();
+}
+
+void PictureReader::decodeGlance(const std::string& key, const PictureRequest& request) {
+    for (auto& [id, job] : jobs_) {
+        if (job.glance) {
+            if (!job.started) {
+                job.key = key;
+                job.request = request;
+            }
+            return;
+        }
+    }
+    jobs_.emplace(nextId_++, Job{key, request, {}, false, false, true});
+    launch_.start();
+}
+
+bool PictureReader::glanceUnderWay() const {
+    return std::any_of(jobs_.begin(), jobs_.end(),
+                       [](const auto& job) { return job.second.glance; });
 }
 
 void PictureReader::stopAll() {
@@ -133,7 +157,7 @@ void PictureReader::launchQueued() {
     // The picture for show first, then the rest in the order asked.
     for (const bool forShow : {true, false}) {
         for (auto& [id, job] : jobs_) {
-            if (!job.started && job.forShow == forShow) {
+            if (!job.started && (job.forShow || job.glance) == forShow) {
                 start(id, job);
             }
         }
@@ -144,10 +168,11 @@ void PictureReader::start(std::uint64_t id, Job& job) {
     job.started = true;
     std::shared_ptr<PictureDecoder> decoder = decoder_;
     pool_.start(
-        [this, id, decoder, request = job.request, stop = job.stop.get_token()] {
+        [this, id, decoder, request = job.request, stop = job.stop.get_token(),
+         glance = job.glance] {
             Outcome outcome;
             if (!stop.stop_requested()) {
-                outcome = decodeOne(*decoder, request, stop);
+                outcome = decodeOne(*decoder, request, stop, glance);
             }
             // Back to the window thread; dropped if the reader is gone.
             QMetaObject::invokeMethod(
@@ -157,19 +182,20 @@ void PictureReader::start(std::uint64_t id, Job& job) {
                 },
                 Qt::QueuedConnection);
         },
-        job.forShow ? kShowPriority : kReadAheadPriority);
+        job.forShow || job.glance ? kShowPriority : kReadAheadPriority);
 }
 
 PictureReader::Outcome PictureReader::decodeOne(PictureDecoder& decoder,
                                                 const PictureRequest& request,
-                                                const std::stop_token& stop) {
+                                                const std::stop_token& stop, bool glance) {
     Outcome outcome;
     try {
         if (isMetafileExtension(request.extLower)) {
             outcome.picture = drawMetafile(request, stop);
             return outcome;
         }
-        DecodedPicture decoded = decoder.decode(request, stop);
+        DecodedPicture decoded =
+            glance ? decoder.glance(request, stop) : decoder.decode(request, stop);
         if (stop.stop_requested()) {
             return outcome;
         }
@@ -230,6 +256,12 @@ void PictureReader::finished(std::uint64_t id, Outcome outcome) {
     }
     const Job job = std::move(it->second);
     jobs_.erase(it);
+    if (job.glance) {
+        if (glanceHandler_) {
+            glanceHandler_(job.key, outcome.picture ? &*outcome.picture : nullptr);
+        }
+        return;
+    }
     if (outcome.picture) {
         const auto bytes = static_cast<std::size_t>(outcome.picture->image.sizeInBytes());
         kept_.insert(job.key, *outcome.picture, bytes,

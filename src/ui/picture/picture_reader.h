@@ -22,8 +22,9 @@ namespace harpoly::ui {
 
 // A picture as the picture pane takes it: the image, already reduced to the
 // size it is drawn at when it was decoded for a box, and the picture's own
-// size. A metafile too large to draw into an image comes as its drawing list
-// instead (the image is null), for the pane to draw where it is exposed.
+// size as it is seen (a photo turned upright by its EXIF orientation). A metafile too large to draw
+// into an image comes as its drawing list instead (the image is null), for the pane to draw where
+// it is exposed.
 struct ReadyPicture {
     QImage image;
     int ownWidth = 0;
@@ -50,6 +51,8 @@ public:
     // decoder threw.
     using ShowHandler = std::function<void(const std::string& key, const ReadyPicture* picture,
                                            std::exception_ptr error)>;
+    // The outcome of a glance: the picture, or null when it failed.
+    using GlanceHandler = std::function<void(const std::string& key, const ReadyPicture* picture)>;
 
     explicit PictureReader(QObject* parent = nullptr);
     // Stops every decode and waits for the workers to let go.
@@ -58,6 +61,7 @@ public:
     // Decodes through `decoder` from now on (tests count or slow decodes here).
     void setDecoder(std::shared_ptr<PictureDecoder> decoder);
     void setShowHandler(ShowHandler handler) { showHandler_ = std::move(handler); }
+    void setGlanceHandler(GlanceHandler handler) { glanceHandler_ = std::move(handler); }
     // The bytes that kept pictures may take; less drops pictures at once.
     void setBudget(std::size_t bytes);
 
@@ -77,7 +81,16 @@ public:
     // Decodes `pictures` (key and request, best first) in the background to
     // be kept, unless they are kept or decoding already.
     void readAhead(std::vector<std::pair<std::string, PictureRequest>> pictures);
-    // Stops every decode; nothing more reaches the show handler.
+    // Decodes a glance of `request` (PictureDecoder::glance) for the glance
+    // handler. One glance at a time: one asked for before the last started
+    // takes its place, one asked for while the last is decoding is not made.
+    // Other requests never stop a glance: it ends soon, and it is what the
+    // user sees of the entries passed over while stepping. Glances are not
+    // kept.
+    void decodeGlance(const std::string& key, const PictureRequest& request);
+    bool glanceUnderWay() const;
+    // Stops every decode, glances included; nothing more reaches the show
+    // and glance handlers.
     void stopAll();
 
     // Decodes running or queued (tests wait on this).
@@ -90,6 +103,7 @@ private:
         std::stop_source stop;
         bool forShow = false;
         bool started = false;
+        bool glance = false;
     };
     struct Outcome {
         std::optional<ReadyPicture> picture;
@@ -103,13 +117,14 @@ private:
     void finished(std::uint64_t id, Outcome outcome);
     bool wanted(const std::string& key) const;
     static Outcome decodeOne(PictureDecoder& decoder, const PictureRequest& request,
-                             const std::stop_token& stop);
+                             const std::stop_token& stop, bool glance);
     // A metafile drawn at the size it is shown at (nothing when stopped).
     static std::optional<ReadyPicture> drawMetafile(const PictureRequest& request,
                                                     const std::stop_token& stop);
 
     std::shared_ptr<PictureDecoder> decoder_;
     ShowHandler showHandler_;
+    GlanceHandler glanceHandler_;
     PictureCache<ReadyPicture> kept_;
     std::map<std::uint64_t, Job> jobs_; // running or waiting for the launch
     std::uint64_t nextId_ = 1;
