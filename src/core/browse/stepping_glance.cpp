@@ -2,7 +2,8 @@
 
 namespace harpoly {
 
-bool SteppingGlance::entryCurrent(bool ready) {
+bool SteppingGlance::entryCurrent(bool ready, Clock::time_point now) {
+    lastStep_ = now;
     const bool steppingFast = waiting_;
     waiting_ = !ready;
     if (ready || !steppingFast || underWay_) {
@@ -13,11 +14,12 @@ bool SteppingGlance::entryCurrent(bool ready) {
 }
 
 SteppingGlance::Arrival SteppingGlance::glanceEnded(const std::string& key,
-                                                    const std::string& currentKey, bool decoded) {
+                                                    const std::string& currentKey, bool decoded,
+                                                    Clock::time_point now) {
     underWay_ = false;
     Arrival arrival;
     arrival.show = decoded && waiting_;
-    if (waiting_ && key != currentKey) {
+    if (waiting_ && key != currentKey && now - lastStep_ < kStillStepping) {
         arrival.again = true;
         underWay_ = true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace harpoly {
@@ -13,12 +14,19 @@ namespace harpoly {
 // whether one that arrives is shown.
 class SteppingGlance {
 public:
+    using Clock = std::chrono::steady_clock;
+    // Steps further apart than this (a key's auto-repeat gives one every 33
+    // to 50 ms) mean the user has stopped: no glance follows the one that
+    // ends then, so that it does not take the machine from the sharp picture
+    // of the entry where stepping stopped.
+    static constexpr std::chrono::milliseconds kStillStepping{80};
+
     // An entry became current. `ready` when its sharp picture is at hand and
     // shown at once. True when a glance should now be decoded (of whichever
     // entry is current when it starts): the entry before was still waiting
     // for its picture, so the user steps faster than pictures decode, and no
     // glance is under way.
-    bool entryCurrent(bool ready);
+    bool entryCurrent(bool ready, Clock::time_point now = Clock::now());
     // The sharp picture of the current entry was shown (or its decode failed).
     void sharpShown() { waiting_ = false; }
 
@@ -29,16 +37,19 @@ public:
     // The glance of entry `key` was decoded (or failed: `decoded` false);
     // `currentKey` is the entry current now. It is shown while the current
     // entry still waits for its sharp picture, never over that picture. While
-    // the current entry waits and this glance was of another entry, the next
-    // glance is of the current one.
-    Arrival glanceEnded(const std::string& key, const std::string& currentKey, bool decoded);
+    // the current entry waits, this glance was of another entry and the last
+    // step is recent (the user is still stepping), the next glance is of the
+    // current one.
+    Arrival glanceEnded(const std::string& key, const std::string& currentKey, bool decoded,
+                        Clock::time_point now = Clock::now());
 
     // Another kind of preview, or none: nothing waits, no glance is wanted.
     void reset();
     bool glanceUnderWay() const { return underWay_; }
 
 private:
-    bool waiting_ = false;  // the current entry waits for its sharp picture
+    bool waiting_ = false; // the current entry waits for its sharp picture
+    Clock::time_point lastStep_{};
     bool underWay_ = false; // a glance is wanted or being decoded
 };
 

@@ -19,31 +19,37 @@ TEST(SteppingGlance, OnlyStepsFasterThanDecodesAskForAGlanceOneAtATime) {
 }
 
 TEST(SteppingGlance, AGlanceIsShownWhileTheCurrentEntryWaitsAndFollowsTheKey) {
+    using std::chrono::milliseconds;
+    const SteppingGlance::Clock::time_point start{};
     struct Case {
         const char* what;
         const char* glanceOf;
         const char* current;
         bool decoded;
         bool sharpCameFirst;
+        milliseconds sinceLastStep;
         bool show, again;
     };
     const Case cases[] = {
-        {"passed over, key still held", "p3", "p5", true, false, true, true},
-        {"of the entry where stepping stopped", "p5", "p5", true, false, true, false},
-        {"after the sharp picture", "p5", "p5", true, true, false, false},
+        {"passed over, key still held", "p3", "p5", true, false, milliseconds(30), true, true},
+        {"passed over, the last step a while ago (stepping stopped)", "p3", "p5", true, false,
+         milliseconds(200), true, false},
+        {"of the entry where stepping stopped", "p5", "p5", true, false, milliseconds(30), true,
+         false},
+        {"after the sharp picture", "p5", "p5", true, true, milliseconds(30), false, false},
         {"passed over, stepping has stopped and its picture is shown", "p3", "p5", true, true,
-         false, false},
-        {"failed", "p3", "p5", false, false, false, true},
+         milliseconds(30), false, false},
+        {"failed", "p3", "p5", false, false, milliseconds(30), false, true},
     };
     for (const Case& c : cases) {
         SteppingGlance glance;
-        glance.entryCurrent(false);
-        ASSERT_TRUE(glance.entryCurrent(false)) << c.what;
+        glance.entryCurrent(false, start);
+        ASSERT_TRUE(glance.entryCurrent(false, start)) << c.what;
         if (c.sharpCameFirst) {
             glance.sharpShown();
         }
         const SteppingGlance::Arrival arrival =
-            glance.glanceEnded(c.glanceOf, c.current, c.decoded);
+            glance.glanceEnded(c.glanceOf, c.current, c.decoded, start + c.sinceLastStep);
         EXPECT_EQ(arrival.show, c.show) << c.what;
         EXPECT_EQ(arrival.again, c.again) << c.what;
         EXPECT_EQ(glance.glanceUnderWay(), c.again) << c.what;
