@@ -388,9 +388,10 @@ private slots:
         };
         paneTo(QSize(500, 400));
         w.mainWindow->previewCurrentEntry();
-        QTRY_VERIFY_WITH_TIMEOUT(w.imagePane->isVisible(), kWait);
+        // The picture shown at start stays until the one for this pane comes.
+        QTRY_COMPARE_WITH_TIMEOUT(w.imagePane->picture().size(), QSize(500, 333), kWait);
+        QVERIFY(w.imagePane->isVisible());
         QCOMPARE(w.imagePane->drawnRect().size(), QSize(500, 333));
-        QCOMPARE(w.imagePane->picture().size(), QSize(500, 333));
 
         paneTo(QSize(1250, 1000));
         // Stretched until the resize settles, then decoded for the new size.

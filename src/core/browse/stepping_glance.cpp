@@ -19,7 +19,7 @@ SteppingGlance::Arrival SteppingGlance::glanceEnded(const std::string& key,
     underWay_ = false;
     Arrival arrival;
     arrival.show = decoded && waiting_;
-    if (waiting_ && key != currentKey && now - lastStep_ < kStillStepping) {
+    if (waiting_ && key != currentKey && now - lastStep_ < kSteppingPause) {
         arrival.again = true;
         underWay_ = true;
     }

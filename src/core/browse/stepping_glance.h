@@ -15,11 +15,13 @@ namespace harpoly {
 class SteppingGlance {
 public:
     using Clock = std::chrono::steady_clock;
-    // Steps further apart than this (a key's auto-repeat gives one every 33
-    // to 50 ms) mean the user has stopped: no glance follows the one that
-    // ends then, so that it does not take the machine from the sharp picture
-    // of the entry where stepping stopped.
-    static constexpr std::chrono::milliseconds kStillStepping{80};
+    // A step not followed by another within this time (a key's auto-repeat
+    // gives one every 33 to 50 ms) is where the user stopped. While stepping
+    // fast, the sharp picture of an entry is decoded only once this time
+    // has passed without another step, rather than begun and broken off at
+    // every step; and no glance follows the one that ends then, so that
+    // neither takes the machine from the sharp picture.
+    static constexpr std::chrono::milliseconds kSteppingPause{45};
 
     // An entry became current. `ready` when its sharp picture is at hand and
     // shown at once. True when a glance should now be decoded (of whichever
@@ -27,6 +29,10 @@ public:
     // for its picture, so the user steps faster than pictures decode, and no
     // glance is under way.
     bool entryCurrent(bool ready, Clock::time_point now = Clock::now());
+    // Whether the entry about to become current is reached while the one
+    // before still waits for its picture: the user steps faster than
+    // pictures decode, and its sharp picture waits for kSteppingPause.
+    bool steppingFast() const { return waiting_; }
     // The sharp picture of the current entry was shown (or its decode failed).
     void sharpShown() { waiting_ = false; }
 

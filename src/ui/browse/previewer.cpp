@@ -179,7 +179,10 @@ void Previewer::showPictureFile(const PreviewPlan& plan) {
 }
 
 void Previewer::stepTo(const PictureRequest& request) {
-    const bool ready = fetchPicture(request);
+    // Stepping faster than pictures decode, the sharp picture waits for a
+    // pause in the steps instead of being begun and broken off at each one.
+    const bool ready = fetchPicture(request, glance_.steppingFast() ? SteppingGlance::kSteppingPause
+                                                                    : std::chrono::milliseconds(0));
     // Stepping faster than pictures decode: glances of the entries passed
     // over, for as long as the one current waits.
     if (glance_.entryCurrent(ready) || (!ready && glance_.glanceUnderWay())) {
@@ -206,7 +209,7 @@ void Previewer::glanceDecoded(const std::string& key, const ReadyPicture* pictur
     }
 }
 
-bool Previewer::fetchPicture(const PictureRequest& request) {
+bool Previewer::fetchPicture(const PictureRequest& request, std::chrono::milliseconds pause) {
     const QSize area = deviceArea();
     reader_->setBudget(keptPicturesBudget(area.width(), area.height()));
     picture_ = PictureShow{PictureReader::keyOf(request), request, true};
@@ -217,7 +220,7 @@ bool Previewer::fetchPicture(const PictureRequest& request) {
         readAheadNeighbours();
         return true;
     }
-    reader_->decodeForShow(picture_->key, request);
+    reader_->decodeForShow(picture_->key, request, pause);
     return false;
 }
 

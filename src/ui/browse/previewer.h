@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSize>
 #include <QTimer>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -84,8 +85,10 @@ private:
     void showPictureFile(const PreviewPlan& plan);
     // The picture of a new entry: fetched, with glances while stepping fast.
     void stepTo(const PictureRequest& request);
-    // Shows the picture kept for `request` (true), or asks for its decode.
-    bool fetchPicture(const PictureRequest& request);
+    // Shows the picture kept for `request` (true), or asks for its decode,
+    // begun after `pause` without another request.
+    bool fetchPicture(const PictureRequest& request,
+                      std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     // A glance of the current entry, decoded off the window thread.
     void requestGlance();
     void glanceDecoded(const std::string& key, const ReadyPicture* picture);

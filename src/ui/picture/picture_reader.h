@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -74,8 +76,11 @@ public:
     std::optional<ReadyPicture> kept(const std::string& key);
     // Decodes `request` for show; its outcome goes to the show handler on
     // the window thread. A decode for `key` already running (read ahead) is
-    // taken over; every other one is stopped.
-    void decodeForShow(const std::string& key, const PictureRequest& request);
+    // taken over; every other one is stopped. With a `pause` the decode
+    // begins only once that time has passed without another request (the
+    // user stepping fast), and glances of other entries then stop.
+    void decodeForShow(const std::string& key, const PictureRequest& request,
+                       std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     // The picture kept for `key` is on show: every decode is stopped.
     void showingKept(const std::string& key);
     // Decodes `pictures` (key and request, best first) in the background to
@@ -104,6 +109,7 @@ private:
         bool forShow = false;
         bool started = false;
         bool glance = false;
+        std::chrono::steady_clock::time_point notBefore{};
     };
     struct Outcome {
         std::optional<ReadyPicture> picture;
@@ -130,6 +136,7 @@ private:
     std::uint64_t nextId_ = 1;
     std::vector<std::string> wantedKeys_; // the one for show, then those read ahead
     QTimer launch_;
+    QTimer paused_; // launches a show decode that waited for a pause
     QThreadPool pool_;
 };
 

@@ -8,8 +8,11 @@ namespace {
 
 TEST(SteppingGlance, OnlyStepsFasterThanDecodesAskForAGlanceOneAtATime) {
     SteppingGlance glance;
+    EXPECT_FALSE(glance.steppingFast());
     EXPECT_FALSE(glance.entryCurrent(false)); // one press from rest: the picture decodes
+    EXPECT_TRUE(glance.steppingFast());       // the next press would come before it
     glance.sharpShown();
+    EXPECT_FALSE(glance.steppingFast());
     EXPECT_FALSE(glance.entryCurrent(false)); // again from rest
     EXPECT_TRUE(glance.entryCurrent(false));  // pressed before the picture came
     EXPECT_TRUE(glance.glanceUnderWay());
@@ -31,15 +34,15 @@ TEST(SteppingGlance, AGlanceIsShownWhileTheCurrentEntryWaitsAndFollowsTheKey) {
         bool show, again;
     };
     const Case cases[] = {
-        {"passed over, key still held", "p3", "p5", true, false, milliseconds(30), true, true},
+        {"passed over, key still held", "p3", "p5", true, false, milliseconds(20), true, true},
         {"passed over, the last step a while ago (stepping stopped)", "p3", "p5", true, false,
          milliseconds(200), true, false},
-        {"of the entry where stepping stopped", "p5", "p5", true, false, milliseconds(30), true,
+        {"of the entry where stepping stopped", "p5", "p5", true, false, milliseconds(20), true,
          false},
-        {"after the sharp picture", "p5", "p5", true, true, milliseconds(30), false, false},
+        {"after the sharp picture", "p5", "p5", true, true, milliseconds(20), false, false},
         {"passed over, stepping has stopped and its picture is shown", "p3", "p5", true, true,
-         milliseconds(30), false, false},
-        {"failed", "p3", "p5", false, false, milliseconds(30), false, true},
+         milliseconds(20), false, false},
+        {"failed", "p3", "p5", false, false, milliseconds(20), false, true},
     };
     for (const Case& c : cases) {
         SteppingGlance glance;
