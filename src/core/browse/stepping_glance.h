@@ -16,10 +16,12 @@ class SteppingGlance {
 public:
     using Clock = std::chrono::steady_clock;
     // A step not followed by another within this time (a key's auto-repeat
-    // gives one every 33 to 50 ms) is where the user stopped: glances of the
-    // entries passed over end then, and no other follows, so that they do
-    // not take the machine from the sharp picture of that entry.
-    static constexpr std::chrono::milliseconds kSteppingPause{60};
+    // gives one every 33 to 50 ms) is where the user stopped. While stepping
+    // fast, the sharp picture of an entry is decoded only once this time
+    // has passed without another step, rather than begun and broken off at
+    // every step; and no glance follows the one that ends then, so that
+    // neither takes the machine from the sharp picture.
+    static constexpr std::chrono::milliseconds kSteppingPause{45};
 
     // An entry became current. `ready` when its sharp picture is at hand and
     // shown at once. True when a glance should now be decoded (of whichever
@@ -29,7 +31,7 @@ public:
     bool entryCurrent(bool ready, Clock::time_point now = Clock::now());
     // Whether the entry about to become current is reached while the one
     // before still waits for its picture: the user steps faster than
-    // pictures decode.
+    // pictures decode, and its sharp picture waits for kSteppingPause.
     bool steppingFast() const { return waiting_; }
     // The sharp picture of the current entry was shown (or its decode failed).
     void sharpShown() { waiting_ = false; }

@@ -179,8 +179,8 @@ void Previewer::showPictureFile(const PreviewPlan& plan) {
 }
 
 void Previewer::stepTo(const PictureRequest& request) {
-    // Stepping faster than pictures decode: once the steps pause, glances of
-    // the entries passed over give way to this entry's sharp picture.
+    // Stepping faster than pictures decode, the sharp picture waits for a
+    // pause in the steps instead of being begun and broken off at each one.
     const bool ready = fetchPicture(request, glance_.steppingFast() ? SteppingGlance::kSteppingPause
                                                                     : std::chrono::milliseconds(0));
     // Stepping faster than pictures decode: glances of the entries passed

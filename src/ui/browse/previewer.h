@@ -85,8 +85,8 @@ private:
     void showPictureFile(const PreviewPlan& plan);
     // The picture of a new entry: fetched, with glances while stepping fast.
     void stepTo(const PictureRequest& request);
-    // Shows the picture kept for `request` (true), or asks for its decode;
-    // glances of other entries end after `pause` without another request.
+    // Shows the picture kept for `request` (true), or asks for its decode,
+    // begun after `pause` without another request.
     bool fetchPicture(const PictureRequest& request,
                       std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     // A glance of the current entry, decoded off the window thread.

@@ -34,8 +34,9 @@ PictureReader::PictureReader(QObject* parent) : QObject(parent), decoder_(makePi
     launch_.setSingleShot(true);
     launch_.setInterval(0);
     connect(&launch_, &QTimer::timeout, this, [this] { launchQueued(); });
-    pause_.setSingleShot(true);
-    connect(&pause_, &QTimer::timeout, this, [this] { endGlancesOfOthers(); });
+    paused_.setSingleShot(true);
+    paused_.setTimerType(Qt::PreciseTimer);
+    connect(&paused_, &QTimer::timeout, this, [this] { launchQueued(); });
 }
 
 PictureReader::~PictureReader() {
@@ -97,10 +98,6 @@ bool PictureReader::stopAllBut(const std::string& key) {
 
 void PictureReader::decodeForShow(const std::string& key, const PictureRequest& request,
                                   std::chrono::milliseconds pause) {
-    showKey_ = key;
-    if (pause.count() > 0) {
-        pause_.start(pause);
-    }
     if (stopAllBut(key)) {
         for (auto& [id, job] : jobs_) {
             if (job.key == key && !job.glance) {
@@ -108,13 +105,17 @@ void PictureReader::decodeForShow(const std::string& key, const PictureRequest& 
             }
         }
     } else {
-        jobs_.emplace(nextId_++, Job{key, request, {}, true, false});
+        Job job{key, request, {}, true, false};
+        if (pause.count() > 0) {
+            job.notBefore = std::chrono::steady_clock::now() + pause;
+            paused_.start(pause);
+        }
+        jobs_.emplace(nextId_++, std::move(job));
     }
     launch_.start();
 }
 
 void PictureReader::showingKept(const std::string& key) {
-    showKey_ = key;
     stopAllBut(key);
 }
 
@@ -154,7 +155,7 @@ bool PictureReader::glanceUnderWay() const {
 
 void PictureReader::stopAll() {
     launch_.stop();
-    pause_.stop();
+    paused_.stop();
     for (auto& [id, job] : jobs_) {
         job.stop.request_stop();
     }
@@ -163,28 +164,45 @@ void PictureReader::stopAll() {
 }
 
 void PictureReader::launchQueued() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    Clock::time_point showWaitsUntil{};
+    std::vector<std::string> stoppedGlances;
+    for (auto& [id, job] : jobs_) {
+        if (job.started || !job.forShow || job.notBefore == Clock::time_point{}) {
+            continue;
+        }
+        if (job.notBefore > now) {
+            showWaitsUntil = job.notBefore; // the user is still stepping
+            break;
+        }
+        // The user stopped here: glances of the entries passed over give way
+        // to this picture.
+        job.notBefore = {};
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->second.glance && it->second.key != job.key) {
+                it->second.stop.request_stop();
+                stoppedGlances.push_back(it->second.key);
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        break;
+    }
+    if (showWaitsUntil != Clock::time_point{}) {
+        paused_.start(std::chrono::ceil<std::chrono::milliseconds>(showWaitsUntil - now));
+    }
     // The picture for show first, then the rest in the order asked.
     for (const bool forShow : {true, false}) {
         for (auto& [id, job] : jobs_) {
-            if (!job.started && (job.forShow || job.glance) == forShow) {
+            if (!job.started && (job.forShow || job.glance) == forShow &&
+                job.notBefore == Clock::time_point{}) {
                 start(id, job);
             }
         }
     }
-}
-
-void PictureReader::endGlancesOfOthers() {
-    std::vector<std::string> stopped;
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (it->second.glance && it->second.key != showKey_) {
-            it->second.stop.request_stop();
-            stopped.push_back(it->second.key);
-            it = jobs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (const std::string& key : stopped) {
+    for (const std::string& key : stoppedGlances) {
         if (glanceHandler_) {
             glanceHandler_(key, nullptr);
         }

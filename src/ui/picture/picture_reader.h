@@ -76,10 +76,9 @@ public:
     std::optional<ReadyPicture> kept(const std::string& key);
     // Decodes `request` for show; its outcome goes to the show handler on
     // the window thread. A decode for `key` already running (read ahead) is
-    // taken over; every other one is stopped. With a `pause` (the user steps
-    // fast), the glances of other entries stop once that time passes without
-    // another request: the user stopped here, and they would take the
-    // machine from this picture.
+    // taken over; every other one is stopped. With a `pause` the decode
+    // begins only once that time has passed without another request (the
+    // user stepping fast), and glances of other entries then stop.
     void decodeForShow(const std::string& key, const PictureRequest& request,
                        std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     // The picture kept for `key` is on show: every decode is stopped.
@@ -110,6 +109,7 @@ private:
         bool forShow = false;
         bool started = false;
         bool glance = false;
+        std::chrono::steady_clock::time_point notBefore{};
     };
     struct Outcome {
         std::optional<ReadyPicture> picture;
@@ -119,7 +119,6 @@ private:
     // Stops every decode not for `key`; true when one for it goes on.
     bool stopAllBut(const std::string& key);
     void launchQueued();
-    void endGlancesOfOthers();
     void start(std::uint64_t id, Job& job);
     void finished(std::uint64_t id, Outcome outcome);
     bool wanted(const std::string& key) const;
@@ -137,8 +136,7 @@ private:
     std::uint64_t nextId_ = 1;
     std::vector<std::string> wantedKeys_; // the one for show, then those read ahead
     QTimer launch_;
-    QTimer pause_;        // runs out when the user stops stepping
-    std::string showKey_; // the picture for show now
+    QTimer paused_; // launches a show decode that waited for a pause
     QThreadPool pool_;
 };
 
