@@ -176,11 +176,11 @@ void PictureReader::launchQueued() {
             showWaitsUntil = job.notBefore; // the user is still stepping
             break;
         }
-        // The user stopped here: glances of the entries passed over give way
-        // to this picture.
+        // The user stopped here: glances give way to this picture, which
+        // then has the machine to itself.
         job.notBefore = {};
         for (auto it = jobs_.begin(); it != jobs_.end();) {
-            if (it->second.glance && it->second.key != job.key) {
+            if (it->second.glance) {
                 it->second.stop.request_stop();
                 stoppedGlances.push_back(it->second.key);
                 it = jobs_.erase(it);

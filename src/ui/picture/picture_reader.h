@@ -78,7 +78,7 @@ public:
     // the window thread. A decode for `key` already running (read ahead) is
     // taken over; every other one is stopped. With a `pause` the decode
     // begins only once that time has passed without another request (the
-    // user stepping fast), and glances of other entries then stop.
+    // user stepping fast), and glances then stop.
     void decodeForShow(const std::string& key, const PictureRequest& request,
                        std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     // The picture kept for `key` is on show: every decode is stopped.
