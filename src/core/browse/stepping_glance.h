@@ -15,13 +15,15 @@ namespace harpoly {
 class SteppingGlance {
 public:
     using Clock = std::chrono::steady_clock;
-    // A step not followed by another within this time (a key's auto-repeat
-    // gives one every 33 to 50 ms) is where the user stopped. While stepping
-    // fast, the sharp picture of an entry is decoded only once this time
-    // has passed without another step, rather than begun and broken off at
-    // every step; and no glance follows the one that ends then, so that
-    // neither takes the machine from the sharp picture.
-    static constexpr std::chrono::milliseconds kSteppingPause{45};
+    // While stepping fast, a step not followed by another within the pause
+    // is where the user stopped: a quarter longer than the time since the
+    // step before (a key's auto-repeat gives one every 33 to 50 ms), within
+    // these bounds. The sharp picture of an entry reached while stepping
+    // fast is decoded only once the pause has passed without another step,
+    // rather than begun and broken off at every step; and no glance follows
+    // the one that ends then, so that neither takes the machine from it.
+    static constexpr std::chrono::milliseconds kShortestPause{20};
+    static constexpr std::chrono::milliseconds kLongestPause{100};
 
     // An entry became current. `ready` when its sharp picture is at hand and
     // shown at once. True when a glance should now be decoded (of whichever
@@ -29,10 +31,10 @@ public:
     // for its picture, so the user steps faster than pictures decode, and no
     // glance is under way.
     bool entryCurrent(bool ready, Clock::time_point now = Clock::now());
-    // Whether the entry about to become current is reached while the one
-    // before still waits for its picture: the user steps faster than
-    // pictures decode, and its sharp picture waits for kSteppingPause.
-    bool steppingFast() const { return waiting_; }
+    // The pause the entry made current at `now` waits for before its sharp
+    // picture is decoded: none from rest, else as above. Call before
+    // entryCurrent.
+    std::chrono::milliseconds pauseBeforeDecode(Clock::time_point now = Clock::now()) const;
     // The sharp picture of the current entry was shown (or its decode failed).
     void sharpShown() { waiting_ = false; }
 
@@ -56,7 +58,8 @@ public:
 private:
     bool waiting_ = false; // the current entry waits for its sharp picture
     Clock::time_point lastStep_{};
-    bool underWay_ = false; // a glance is wanted or being decoded
+    std::chrono::milliseconds pause_{0}; // of the last step
+    bool underWay_ = false;              // a glance is wanted or being decoded
 };
 
 } // namespace harpoly

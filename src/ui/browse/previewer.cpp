@@ -181,8 +181,7 @@ void Previewer::showPictureFile(const PreviewPlan& plan) {
 void Previewer::stepTo(const PictureRequest& request) {
     // Stepping faster than pictures decode, the sharp picture waits for a
     // pause in the steps instead of being begun and broken off at each one.
-    const bool ready = fetchPicture(request, glance_.steppingFast() ? SteppingGlance::kSteppingPause
-                                                                    : std::chrono::milliseconds(0));
+    const bool ready = fetchPicture(request, glance_.pauseBeforeDecode());
     // Stepping faster than pictures decode: glances of the entries passed
     // over, for as long as the one current waits.
     if (glance_.entryCurrent(ready) || (!ready && glance_.glanceUnderWay())) {

@@ -8,11 +8,8 @@ namespace {
 
 TEST(SteppingGlance, OnlyStepsFasterThanDecodesAskForAGlanceOneAtATime) {
     SteppingGlance glance;
-    EXPECT_FALSE(glance.steppingFast());
     EXPECT_FALSE(glance.entryCurrent(false)); // one press from rest: the picture decodes
-    EXPECT_TRUE(glance.steppingFast());       // the next press would come before it
     glance.sharpShown();
-    EXPECT_FALSE(glance.steppingFast());
     EXPECT_FALSE(glance.entryCurrent(false)); // again from rest
     EXPECT_TRUE(glance.entryCurrent(false));  // pressed before the picture came
     EXPECT_TRUE(glance.glanceUnderWay());
@@ -46,7 +43,7 @@ TEST(SteppingGlance, AGlanceIsShownWhileTheCurrentEntryWaitsAndFollowsTheKey) {
     };
     for (const Case& c : cases) {
         SteppingGlance glance;
-        glance.entryCurrent(false, start);
+        glance.entryCurrent(false, start - milliseconds(33)); // a key held: 30 steps a second
         ASSERT_TRUE(glance.entryCurrent(false, start)) << c.what;
         if (c.sharpCameFirst) {
             glance.sharpShown();
@@ -56,6 +53,29 @@ TEST(SteppingGlance, AGlanceIsShownWhileTheCurrentEntryWaitsAndFollowsTheKey) {
         EXPECT_EQ(arrival.show, c.show) << c.what;
         EXPECT_EQ(arrival.again, c.again) << c.what;
         EXPECT_EQ(glance.glanceUnderWay(), c.again) << c.what;
+    }
+}
+
+TEST(SteppingGlance, TheSharpPictureWaitsForAPauseSomewhatLongerThanTheStepsGap) {
+    using std::chrono::milliseconds;
+    const SteppingGlance::Clock::time_point start{};
+    struct Case {
+        milliseconds gap; // between the last two steps
+        milliseconds pause;
+    };
+    const Case cases[] = {
+        {milliseconds(33), milliseconds(41)},   // auto-repeat 30 a second
+        {milliseconds(50), milliseconds(62)},   // 20 a second
+        {milliseconds(4), milliseconds(20)},    // queued presses: the shortest pause
+        {milliseconds(400), milliseconds(100)}, // the longest
+    };
+    for (const Case& c : cases) {
+        SteppingGlance glance;
+        EXPECT_EQ(glance.pauseBeforeDecode(start), milliseconds(0)); // from rest
+        glance.entryCurrent(false, start);
+        EXPECT_EQ(glance.pauseBeforeDecode(start + c.gap), c.pause) << c.gap.count();
+        glance.sharpShown();
+        EXPECT_EQ(glance.pauseBeforeDecode(start + c.gap), milliseconds(0)) << c.gap.count();
     }
 }
 
