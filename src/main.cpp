@@ -1,5 +1,6 @@
 // Harpoly: one copy per user, then the main window and its message loop.
 #include "core/platform/file_move.h"
+#include "core/platform/folders.h"
 #include "core/platform/single_instance.h"
 #include "ui/app/harpoly_application.h"
 #include "ui/app/startup.h"
@@ -8,6 +9,10 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // The process works in a folder that no user unmounts: the folder it was
+    // started in, or one that a chooser passes through, would keep a USB
+    // stick busy until the program ends.
+    harpoly::settleWorkingFolder(harpoly::programFolder());
     // A second copy ends at once and silently; the running one is not
     // disturbed.
     const auto lock = harpoly::SingleInstanceLock::acquire(

@@ -17,6 +17,25 @@ std::string programFolder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+std::string workingFolderFor(const std::string& programFolder) {
+    struct stat root {};
+    struct stat program {};
+    if (!programFolder.empty() && programFolder.front() == '/' && ::stat("/", &root) == 0 &&
+        ::stat(programFolder.c_str(), &program) == 0 && S_ISDIR(program.st_mode) &&
+        program.st_dev == root.st_dev) {
+        return programFolder;
+    }
+    return "/";
+}
+
+std::string settleWorkingFolder(const std::string& programFolder) {
+    const std::string folder = workingFolderFor(programFolder);
+    if (::chdir(folder.c_str()) == 0) {
+        return folder;
+    }
+    return ::chdir("/") == 0 ? "/" : std::string{};
+}
+
 bool makeFolders(const std::string& folder) {
     for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
         if (pos == folder.size() || folder[pos] == '/') {
