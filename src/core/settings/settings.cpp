@@ -67,11 +67,11 @@ bool settingsFileMissing(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-void SeedSettingsFile(const std::string& path, const std::string& preparedPath) {
+void seedSettingsFile(const std::string& path, const std::string& preparedPath) {
     writeWholeFile(path, preparedText(preparedPath).value_or(seedText()));
 }
 
-Settings LoadSettings(const std::string& path, const Settings& defaults) {
+Settings loadSettings(const std::string& path, const Settings& defaults) {
     // A save that a crash broke off leaves its temporary behind; the next
     // start takes it away.
     removeStaleTemporaries(path);
@@ -100,7 +100,7 @@ Settings LoadSettings(const std::string& path, const Settings& defaults) {
     return s;
 }
 
-void SaveSettings(const std::string& path, const Settings& settings, bool maximised) {
+void saveSettings(const std::string& path, const Settings& settings, bool maximised) {
     if (!settingsFileMissing(path) && !isUsersRegularFile(path)) {
         raise(kind::FCreate, "not a settings file of this user: " + path);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/shortcut_code.h"
+#include "core/keys/shortcut_code.h"
 
 #include <cstdint>
 #include <string>
@@ -56,7 +56,7 @@ bool settingsFileMissing(const std::string& path);
 // when that is a regular file that can be read, else holding the seed lines,
 // each ending in CR LF. Throws harpoly::Error(kind::FCreate) when the file
 // cannot be written.
-void SeedSettingsFile(const std::string& path, const std::string& preparedPath = {});
+void seedSettingsFile(const std::string& path, const std::string& preparedPath = {});
 
 // Reads the settings file (a missing file reads as empty, and so does one
 // that cannot serve as the settings file, see settingsFileMissing). Every key
@@ -66,7 +66,7 @@ void SeedSettingsFile(const std::string& path, const std::string& preparedPath =
 // writes the file; removes the temporaries that a save broken off by a crash
 // left beside it. Throws harpoly::Error(kind::FOpen) when the user's own
 // regular file cannot be read.
-Settings LoadSettings(const std::string& path, const Settings& defaults);
+Settings loadSettings(const std::string& path, const Settings& defaults);
 
 // Reads the file again from disk, sets the keys the program owns and writes
 // the whole file back. While maximised only Max=1 is written of the window's
@@ -76,6 +76,6 @@ Settings LoadSettings(const std::string& path, const Settings& defaults);
 // and only a file of this user's that may be written as it stands; on
 // failure or refusal the old file stays byte for byte and
 // harpoly::Error(kind::FCreate) is thrown.
-void SaveSettings(const std::string& path, const Settings& settings, bool maximised);
+void saveSettings(const std::string& path, const Settings& settings, bool maximised);
 
 } // namespace harpoly
