@@ -64,7 +64,9 @@ std::optional<std::string> preparedText(const std::string& preparedPath) {
 
 bool settingsFileMissing(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    // A path below a plain file (ENOTDIR) has no file either: its seed fails
+    // and is reported.
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 void seedSettingsFile(const std::string& path, const std::string& preparedPath) {

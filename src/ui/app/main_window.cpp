@@ -34,13 +34,12 @@
 #include <QKeySequence>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace harpoly::ui {
 
@@ -53,11 +52,6 @@ QString qs(const std::string& s) {
 // ASCII letters compared without case, as the sorted drop-down keeps them.
 bool lessIgnoringCase(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) < 0;
-}
-
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 } // namespace
@@ -211,8 +205,11 @@ QSplitter* MainWindow::buildMiddle() {
 }
 
 void MainWindow::connectList() {
+    // Every change the user makes runs the preview once, whether by mouse,
+    // keyboard or an assistive technology's toggle action (which never
+    // clicks). Changes the program makes itself block the signal.
     for (QCheckBox* box : {previewOffBox_, autoPlayBox_}) {
-        connect(box, &QCheckBox::clicked, this, [this] { previewCurrentEntry(); });
+        connect(box, &QCheckBox::toggled, this, [this] { previewCurrentEntry(); });
     }
     connect(filterBox_, &QComboBox::editTextChanged, this, [this](const QString& filter) {
         runReported([&] {
@@ -246,8 +243,8 @@ void MainWindow::loadSettings() {
     setWindowTitle(QString::fromUtf8(kAppTitle));
     previewer_->setCategoryLists({});
     try {
-        if (!fileExists(paths_.settingsPath)) {
-            seedSettingsFile(paths_.settingsPath);
+        if (settingsFileMissing(paths_.settingsPath)) {
+            seedSettingsFile(paths_.settingsPath, paths_.preparedSettings);
         }
         Settings defaults;
         defaults.outputFolder = paths_.defaultFolder;
@@ -271,8 +268,12 @@ void MainWindow::applySettings(const Settings& s) {
         resize(s.width, s.height);
     }
     move(s.left, s.top);
-    previewOffBox_->setChecked(s.previewOff);
-    autoPlayBox_->setChecked(s.autoPlay);
+    {
+        const QSignalBlocker quietPreviewOff(previewOffBox_);
+        const QSignalBlocker quietAutoPlay(autoPlayBox_);
+        previewOffBox_->setChecked(s.previewOff);
+        autoPlayBox_->setChecked(s.autoPlay);
+    }
     splitter_->setSizes({s.listWidth, std::max(1, splitter_->width() - s.listWidth)});
     outputFolder_ = s.outputFolder;
     setDisplayFolder(s.displayFolder);
@@ -320,9 +321,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     try {
         harpoly::saveSettings(paths_.settingsPath, currentSettings(), isMaximized());
     } catch (...) {
-        // A settings file that cannot be written is reported; the window
-        // still closes, as the user asked.
-        reportError(currentExceptionKind());
+        // A settings file that cannot be written is reported in a box, since
+        // the information panel goes with the window; the window still
+        // closes, as the user asked.
+        const std::string kindName = currentExceptionKind();
+        reportError(kindName);
+        prompter().failure(errorInfoLine(kindName), kAppTitle);
     }
     emit closed();
 }
@@ -427,12 +431,11 @@ void MainWindow::openShortcutKeyDialog() {
 void MainWindow::chooseFolder(bool displayFolder) {
     const QString caption =
         QString::fromUtf8(displayFolder ? kDisplayChooserCaption : kOutputChooserCaption);
+    // The chooser opens on the folder being chosen, or where the last one
+    // left off when that folder has gone away. The process's working folder
+    // stays where start-up put it: moved into the folder, it would keep that
+    // folder's volume busy.
     const std::string folder = displayFolder ? displayFolder_ : outputFolder_;
-    // The chooser opens on the current directory; a folder that has gone
-    // away leaves it where it was.
-    if (!folder.empty()) {
-        [[maybe_unused]] const int ignored = ::chdir(folder.c_str());
-    }
     openFolderChooser(
         this, caption, folder,
         [this](const QString& chosenCaption, const std::string& path) {
@@ -522,6 +525,7 @@ void MainWindow::previewCurrentEntry() {
         }
         previewer_->previewEntry(request);
     });
+    emit previewed();
 }
 
 QDateTime MainWindow::now() const {

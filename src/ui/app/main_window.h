@@ -39,11 +39,13 @@ inline constexpr const char* kOutputChooserCaption = "出力フォルダの選�
 // Where the main window keeps its settings. `programFolder` is the folder of
 // the executable; `defaultFolder` is the default and fallback display and
 // output folder (the program folder for a portable copy, else the home
-// folder). Both end with "/".
+// folder). Both end with "/". `preparedSettings` is the file that a missing
+// settings file starts as a copy of (empty for none: the seed lines).
 struct MainWindowPaths {
     std::string programFolder;
     std::string defaultFolder;
     std::string settingsPath;
+    std::string preparedSettings;
 };
 
 // The main window `TA`: the top panel (folder, full-screen, close and key
@@ -122,6 +124,8 @@ public:
 signals:
     // The window has closed (after its settings were saved): the run ends.
     void closed();
+    // The preview of the current entry has run (once per run).
+    void previewed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -332,6 +332,8 @@ TEST_F(SettingsFile, WhatMayNotBeReplacedIsReadAsMissingOrAsItIsAndNeverWritten)
 TEST_F(SettingsFile, OnlyAnEmptyPlaceIsSeeded) {
     EXPECT_TRUE(settingsFileMissing(path));
     EXPECT_TRUE(settingsFileMissing(dir.path() + "missing/harpoly.ini"));
+    dir.write("plain", "x");
+    EXPECT_TRUE(settingsFileMissing(dir.path() + "plain/harpoly.ini"));
     fs::create_symlink(dir.path() + "gone.ini", path);
     EXPECT_FALSE(settingsFileMissing(path));
 }
