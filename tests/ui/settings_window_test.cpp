@@ -63,6 +63,7 @@ class SettingsWindowTest : public QObject {
 private slots:
     void aRefusedSaveIsShownInABoxAndLeavesTheFile_data();
     void aRefusedSaveIsShownInABoxAndLeavesTheFile();
+    void anUnattendedCloseAsksNothing();
     void aReadOnlyProgramFoldersPreparedFileDecidesTheFirstStart();
 };
 
@@ -118,6 +119,20 @@ void SettingsWindowTest::aRefusedSaveIsShownInABoxAndLeavesTheFile() {
     QVERIFY(!w.mainWindow->isVisible());
     QCOMPARE(w.prompter.notices, QStringList{kSaveFailed});
     QCOMPARE(snapshot(w.settings), before);
+}
+
+// A session that ends closes the window by a signal: a refused save must not
+// hold the program in a box that no one answers.
+void SettingsWindowTest::anUnattendedCloseAsksNothing() {
+    test::WindowRig w;
+    writeFile(w.settings, test::seedSettingsText());
+    ::chmod(w.settings.c_str(), 0444);
+    w.start();
+    w.mainWindow->closeUnattended();
+    QVERIFY(!w.mainWindow->isVisible());
+    QVERIFY(w.prompter.notices.isEmpty());
+    QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正なファイル名 )"));
+    QCOMPARE(readFile(w.settings), test::seedSettingsText());
 }
 
 void SettingsWindowTest::aReadOnlyProgramFoldersPreparedFileDecidesTheFirstStart() {

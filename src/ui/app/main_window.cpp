@@ -326,9 +326,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // closes, as the user asked.
         const std::string kindName = currentExceptionKind();
         reportError(kindName);
-        prompter().failure(errorInfoLine(kindName), kAppTitle);
+        if (!unattended_) {
+            prompter().failure(errorInfoLine(kindName), kAppTitle);
+        }
     }
     emit closed();
+}
+
+void MainWindow::closeUnattended() {
+    unattended_ = true;
+    close();
 }
 
 // ---------------------------------------------------------------- application events

@@ -77,6 +77,10 @@ public:
     void refreshOnActivation();
     // The application-wide error handler: one line in the information panel.
     void reportError(const std::string& kindName);
+    // Closes as the close box does, for a session that ends (a termination
+    // signal): a save that fails is reported in the information panel only,
+    // since no one may be there to answer a box.
+    void closeUnattended();
     // The key handler of every window, given the Windows key code: what the
     // commands' actions cannot do (their keys swallowed while this window
     // takes no input; the keys a hot-key field cannot take while the
@@ -158,6 +162,7 @@ private:
     std::string displayFolder_;
     std::string outputFolder_;
     bool closed_ = false;
+    bool unattended_ = false; // the close asks nothing
 
     QComboBox* filterBox_ = nullptr;       // BExt
     QCheckBox* previewOffBox_ = nullptr;   // PV

@@ -33,7 +33,7 @@ int runHarpoly(HarpolyApplication& app) {
             &app);
         MainWindow& main = windows.main();
         QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit);
-        TerminationSignal termination([&main] { main.close(); });
+        TerminationSignal termination([&main] { main.closeUnattended(); });
 
         main.show();
         main.activateWindow();
