@@ -58,7 +58,10 @@ bool hasProtectingFlags(int fd) {
 } // namespace
 
 bool mayWriteAsItStands(int fd, const struct stat& st) {
-    return modeLetsThisUserWrite(st) && !hasProtectingFlags(fd);
+    // Only files and folders are asked for flags: a device would take the
+    // request as one of its own.
+    const bool flagged = (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && hasProtectingFlags(fd);
+    return modeLetsThisUserWrite(st) && !flagged;
 }
 
 bool mayWriteAsItStands(const std::string& path) {
