@@ -128,7 +128,7 @@ public:
 signals:
     // The window has closed (after its settings were saved): the run ends.
     void closed();
-    // The preview of the current entry has run (once per run).
+    // Emitted after each run of the preview of the current entry.
     void previewed();
 
 protected:
