@@ -106,13 +106,7 @@ void Canvas::setMapMode(int mode) {
     if (mode < 1 || mode > 8) {
         return;
     }
-    MapMode m = static_cast<MapMode>(mode);
-    if (device_.wmf) {
-        // A WMF is played into the picture's box: the window always maps
-        // onto the viewport, keeping its aspect only when isotropic.
-        m = m == MapMode::Isotropic ? MapMode::Isotropic : MapMode::Anisotropic;
-    }
-    dc_.mapMode = m;
+    dc_.mapMode = static_cast<MapMode>(mode);
     mappingChanged();
 }
 

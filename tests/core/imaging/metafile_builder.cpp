@@ -78,15 +78,18 @@ EmfBuilder::EmfBuilder(int widthPx, int heightPx)
           Header h;
           h.bounds[2] = widthPx - 1;
           h.bounds[3] = heightPx - 1;
-          h.frame[2] = widthPx * 25;
-          h.frame[3] = heightPx * 25;
+          // Hundredths of a millimetre at 96 pixels per inch, rounded.
+          h.frame[2] = static_cast<std::int32_t>((widthPx * 2540 + 48) / 96);
+          h.frame[3] = static_cast<std::int32_t>((heightPx * 2540 + 48) / 96);
           return h;
       }()) {}
 
 EmfBuilder::EmfBuilder(const Header& h) {
     Bytes& b = bytes_;
+    const bool described = !h.description.empty();
+    const std::size_t descriptionBytes = (h.description.size() * 2 + 3) / 4 * 4;
     put32(b, 1);
-    put32(b, 108);
+    put32(b, static_cast<std::uint32_t>(described ? 88 + descriptionBytes : 108));
     for (const std::int32_t v : h.bounds) {
         put32(b, static_cast<std::uint32_t>(v));
     }
@@ -99,13 +102,20 @@ EmfBuilder::EmfBuilder(const Header& h) {
     put32(b, 0); // nRecords
     put16(b, 0); // nHandles
     put16(b, 0);
-    put32(b, 0); // description
-    put32(b, 0);
+    put32(b, static_cast<std::uint32_t>(h.description.size()));
+    put32(b, described ? 88 : 0);
     put32(b, 0); // palette entries
     put32(b, static_cast<std::uint32_t>(h.device[0]));
     put32(b, static_cast<std::uint32_t>(h.device[1]));
     put32(b, static_cast<std::uint32_t>(h.millimetres[0]));
     put32(b, static_cast<std::uint32_t>(h.millimetres[1]));
+    if (described) {
+        for (const char16_t c : h.description) {
+            put16(b, c);
+        }
+        padTo4(b);
+        return;
+    }
     put32(b, 0); // pixel format
     put32(b, 0);
     put32(b, 0); // OpenGL

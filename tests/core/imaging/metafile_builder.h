@@ -29,8 +29,8 @@ struct Dib {
 };
 Dib makeDib24(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour);
 
-// An EMF. The reference device is 1000 x 1000 pixels on 250 x 250 mm (four
-// pixels to the millimetre); the picture's frame is given in pixels of it.
+// An EMF. The reference device is a screen of 96 pixels per inch (960 x 960
+// pixels on 254 x 254 mm); the picture's frame is given in pixels of it.
 class EmfBuilder {
 public:
     EmfBuilder(int widthPx, int heightPx);
@@ -40,9 +40,12 @@ public:
     struct Header {
         std::int32_t bounds[4] = {0, 0, 0, 0};
         std::int32_t frame[4] = {0, 0, 0, 0};
-        std::int32_t device[2] = {1000, 1000};
-        std::int32_t millimetres[2] = {250, 250};
+        std::int32_t device[2] = {960, 960};
+        std::int32_t millimetres[2] = {254, 254};
         std::int32_t micrometres[2] = {0, 0};
+        // When not empty: an 88-byte header followed by this description, as
+        // many programs write it (no extension fields).
+        std::u16string description;
     };
     explicit EmfBuilder(const Header& header);
 

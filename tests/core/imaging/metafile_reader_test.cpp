@@ -85,8 +85,9 @@ struct SizeCase {
     int height;
 };
 
-EmfBuilder::Header micrometreHeader() {
-    // A 1920 x 1080 screen of 508 x 285.75 mm: the millimetre field says 286.
+// A 1920 x 1080 screen of 508 x 285.75 mm: the millimetre field says 286,
+// the micrometre field the exact figure.
+EmfBuilder::Header screenHeader(bool micrometres, std::u16string description = {}) {
     EmfBuilder::Header h;
     h.frame[2] = 10000; // 100 mm
     h.frame[3] = 20000; // 200 mm
@@ -94,8 +95,23 @@ EmfBuilder::Header micrometreHeader() {
     h.device[1] = 1080;
     h.millimetres[0] = 508;
     h.millimetres[1] = 286;
-    h.micrometres[0] = 508000;
-    h.micrometres[1] = 285750;
+    if (micrometres) {
+        h.micrometres[0] = 508000;
+        h.micrometres[1] = 285750;
+    }
+    h.description = std::move(description);
+    return h;
+}
+
+// An A4 page of a 600-dpi printer, the frame 200 x 100 mm.
+EmfBuilder::Header printerHeader() {
+    EmfBuilder::Header h;
+    h.frame[2] = 20000;
+    h.frame[3] = 10000;
+    h.device[0] = 4960;
+    h.device[1] = 7016;
+    h.millimetres[0] = 210;
+    h.millimetres[1] = 297;
     return h;
 }
 
@@ -110,11 +126,14 @@ EmfBuilder::Header boundsOnlyHeader() {
 
 TEST(MetafileSize, EachFormatStatesItsOwnPixelSize) {
     const SizeCase cases[] = {
-        {"EMF frame at its reference device", EmfBuilder(100, 50).finish(), MetafileFormat::Emf,
-         100, 50},
-        // 100 mm at 1920 / 508 px per mm; 200 mm at 1080 / 285.75 (not / 286).
-        {"EMF frame at the device's micrometre size", EmfBuilder(micrometreHeader()).finish(),
-         MetafileFormat::Emf, 378, 756},
+        {"EMF frame at 96 pixels per inch", EmfBuilder(100, 50).finish(), MetafileFormat::Emf, 100,
+         50},
+        // 200 mm and 100 mm at 96 / 25.4 px per mm, not at the printer's 600 dpi.
+        {"EMF recorded against a 600-dpi printer", EmfBuilder(printerHeader()).finish(),
+         MetafileFormat::Emf, 756, 378},
+        {"EMF whose description follows an 88-byte header",
+         EmfBuilder(screenHeader(false, u"Drawn by a program")).finish(), MetafileFormat::Emf, 378,
+         756},
         {"EMF without a frame takes its bounds", EmfBuilder(boundsOnlyHeader()).finish(),
          MetafileFormat::Emf, 50, 20},
         {"placeable WMF box at 1440 units per inch", WmfBuilder(0, 0, 2880, 1440, 1440).finish(),
@@ -193,11 +212,11 @@ TEST(MetafileMapping, RecordsLandInPicturePixels) {
          },
          {0, 0, 100, 50},
          {0, 0, 100, 50}},
-        // A tenth of a millimetre at four pixels to the millimetre, y up.
+        // A tenth of a millimetre at 96 pixels to the inch, y up.
         {"metric mode flips the y axis",
          [](EmfBuilder& e) { e.record(kSetMapMode, {2}); },
-         {0, 0, 100, -100},
-         {0, 0, 40, 40}},
+         {0, 0, 254, -254},
+         {0, 0, 96, 96}},
         {"viewport origin moves the picture",
          [](EmfBuilder& e) {
              e.record(kSetViewportOrg, {10, 10});
@@ -222,16 +241,40 @@ TEST(MetafileMapping, RecordsLandInPicturePixels) {
 }
 
 TEST(MetafileMapping, EmfFrameAwayFromTheOriginStartsThePicture) {
-    // The frame covers device pixels 100..300 x 100..200.
+    // The frame covers device pixels 96..288 x 96..192.
     EmfBuilder::Header h;
-    h.frame[0] = 2500;
-    h.frame[1] = 2500;
-    h.frame[2] = 7500;
-    h.frame[3] = 5000;
-    const Metafile m = read(EmfBuilder(h).rectangle(100, 100, 150, 120).finish());
-    EXPECT_EQ(m.width, 200);
-    EXPECT_EQ(m.height, 100);
-    expectBox(shapeBox(m, 0), 0, 0, 50, 20);
+    h.frame[0] = 2540;
+    h.frame[1] = 2540;
+    h.frame[2] = 7620;
+    h.frame[3] = 5080;
+    const Metafile m = read(EmfBuilder(h).rectangle(96, 96, 144, 120).finish());
+    EXPECT_EQ(m.width, 192);
+    EXPECT_EQ(m.height, 96);
+    expectBox(shapeBox(m, 0), 0, 0, 48, 24);
+}
+
+// Device units fill the frame at the reference device's resolution: the
+// micrometre fields refine it only where the header has room for them.
+TEST(MetafileMapping, DeviceUnitsFollowTheHeaderFieldsPresent) {
+    struct Case {
+        const char* name;
+        EmfBuilder::Header header;
+        float bottom; // of a rectangle drawn down to device row 540
+    };
+    // 540 rows of 1080 / 285.75 px per mm are 142.875 mm: 540.0 picture
+    // pixels; at 1080 / 286 px per mm, 143.02 mm.
+    const Case cases[] = {
+        {"micrometres refine the millimetres", screenHeader(true), 540.0f},
+        {"millimetres alone", screenHeader(false), 540.47f},
+        {"a description where the micrometres would be", screenHeader(false, u"Drawn by a program"),
+         540.47f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = read(EmfBuilder(c.header).rectangle(0, 0, 10, 540).finish());
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        EXPECT_NEAR(shapeBox(m, 0).bottom, c.bottom * 756 / 755.9055f, 0.02);
+    }
 }
 
 TEST(MetafileMapping, PlaceableWmfBoxFillsThePicture) {
@@ -244,6 +287,73 @@ TEST(MetafileMapping, PlaceableWmfBoxFillsThePicture) {
     EXPECT_EQ(m.width, 96);
     ASSERT_EQ(m.drawing.shapes.size(), 1u);
     expectBox(shapeBox(m, 0), 0, 0, 48, 96);
+}
+
+// A placeable WMF of one inch at 1440 units (96 x 96 pixels) whose own
+// records set window, viewport and mapping mode: device units are the box's
+// units, and each record changes the mapping as on a device context.
+TEST(MetafileMapping, WmfWindowAndViewportComposeInEveryMode) {
+    constexpr std::uint16_t kWmfMapMode = 0x0103;
+    constexpr std::uint16_t kWmfViewportOrg = 0x020D;
+    constexpr std::uint16_t kWmfViewportExt = 0x020E;
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> setUp;
+        int rect[4];
+        mf::Box expected;
+    };
+    const Case cases[] = {
+        {"the window alone scales onto the box",
+         [](WmfBuilder& w) { w.windowOrg(0, 0).windowExt(2880, 2880); },
+         {0, 0, 1440, 1440},
+         {0, 0, 48, 48}},
+        {"a viewport equal to the window",
+         [](WmfBuilder& w) {
+             w.windowOrg(0, 0).windowExt(1440, 1440).record(kWmfViewportExt, {1440, 1440});
+         },
+         {0, 0, 720, 720},
+         {0, 0, 48, 48}},
+        {"a viewport half the window",
+         [](WmfBuilder& w) {
+             w.windowExt(1440, 1440).record(kWmfViewportExt, {720, 720});
+         },
+         {0, 0, 720, 720},
+         {0, 0, 24, 24}},
+        {"a viewport origin in device units",
+         [](WmfBuilder& w) {
+             w.windowExt(1440, 1440)
+                 .record(kWmfViewportExt, {1440, 1440})
+                 .record(kWmfViewportOrg, {0, 720});
+         },
+         {0, 0, 720, 720},
+         {48, 0, 96, 48}},
+        {"isotropic keeps the aspect",
+         [](WmfBuilder& w) {
+             w.record(kWmfMapMode, {7}).windowExt(1440, 720).record(kWmfViewportExt, {1440, 1440});
+         },
+         {0, 0, 1440, 720},
+         {0, 0, 96, 48}},
+        {"MM_TEXT ignores the extents",
+         [](WmfBuilder& w) { w.record(kWmfMapMode, {1}).windowExt(100, 100); },
+         {0, 0, 720, 720},
+         {0, 0, 48, 48}},
+        // Thousandths of an inch, y up, at the box's 1440 units per inch.
+        {"MM_HIENGLISH at the box's resolution",
+         [](WmfBuilder& w) { w.record(kWmfMapMode, {5}); },
+         {0, 0, 500, -500},
+         {0, 0, 48, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WmfBuilder w(0, 0, 1440, 1440, 1440);
+        c.setUp(w);
+        w.rectangle(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        const Metafile m = read(w.finish());
+        EXPECT_EQ(m.width, 96);
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(shapeBox(m, 0), c.expected.left, c.expected.top, c.expected.right,
+                  c.expected.bottom);
+    }
 }
 
 TEST(MetafileMapping, ArcsRunAnticlockwiseUnlessToldOtherwise) {
@@ -373,7 +483,11 @@ TEST(MetafileText, RunsAreDecodedFromTheirCharacterSet) {
         const Metafile m = read(c.file);
         ASSERT_EQ(m.drawing.texts.size(), 1u);
         EXPECT_EQ(m.drawing.texts[0].text, c.text);
-        EXPECT_EQ(m.drawing.texts[0].advances, c.advances);
+        // The frame is whole hundredths of a millimetre: within a thousandth.
+        ASSERT_EQ(m.drawing.texts[0].advances.size(), c.advances.size());
+        for (std::size_t i = 0; i < c.advances.size(); ++i) {
+            EXPECT_NEAR(m.drawing.texts[0].advances[i], c.advances[i], 0.001);
+        }
     }
 }
 
