@@ -28,6 +28,9 @@ import tempfile
 import numpy
 from PIL import Image
 
+# References of large frames are large pictures, not attacks.
+Image.MAX_IMAGE_PIXELS = None
+
 PICTURES = {".emf": "EMF", ".wmf": "WMF", ".bmp": "BMP", ".jpg": "JPEG", ".jpeg": "JPEG",
             ".ico": "ICO"}
 TEXTS = {".rtf": "RTF"}
@@ -123,17 +126,18 @@ def shrunk(image, size):
 
 
 def compare(own_png, ref_png):
-    """(blank ours, blank reference, sizes agree, RMSE after a 4x shrink)."""
+    """(blank ours, blank reference, sizes agree, RMSE after a 4x shrink).
+    Blankness is judged on the shrunk pictures too: a line of one pixel
+    still leaves a quarter of its ink there."""
     ours = Image.open(own_png)
     ref = Image.open(ref_png)
-    ours_px = on_white(ours)
-    ref_px = on_white(ref)
     agree = abs(ours.width - ref.width) <= 1 and abs(ours.height - ref.height) <= 1
     size = (max(1, ref.width // 4), max(1, ref.height // 4))
+    ours.draft("RGBA", size)
     a = on_white(shrunk(ours.convert("RGBA"), size))
     b = on_white(shrunk(ref.convert("RGBA"), size))
     rmse = float(numpy.sqrt(numpy.mean((a - b) ** 2)))
-    return blank(ours_px), blank(ref_px), agree, rmse
+    return blank(a), blank(b), agree, rmse
 
 
 def visible(text):

@@ -436,13 +436,15 @@ private:
         }
         const std::span<const std::uint8_t> bytes =
             rec_.subspan(offString, std::size_t{chars} * unit);
+        const LogFont& font = canvas_.dc().font;
+        const SymbolFont symbol = symbolFont(font.face, font.charset);
         std::string text;
         if (wide) {
-            text = decoder_.utf16(bytes, advances_, folded_);
+            text = decoder_.utf16(bytes, advances_, folded_, symbol);
         } else {
-            text = decoder_.ansi(canvas_.dc().font.charset,
+            text = decoder_.ansi(font.charset,
                                  {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                 advances_, folded_);
+                                 advances_, folded_, symbol);
         }
         canvas_.text(reference, std::move(text), folded_, options, hasRect ? &rect : nullptr);
     }
@@ -471,7 +473,8 @@ private:
         } else {
             units.assign(rec_.begin() + at, rec_.begin() + at + std::size_t{chars} * 2);
         }
-        std::string text = decoder_.utf16(units, {}, folded_);
+        const LogFont& font = canvas_.dc().font;
+        std::string text = decoder_.utf16(units, {}, folded_, symbolFont(font.face, font.charset));
         canvas_.text(reference, std::move(text), folded_, options, hasRect ? &rect : nullptr);
     }
 

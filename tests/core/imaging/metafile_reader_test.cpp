@@ -472,6 +472,49 @@ TEST(MetafileText, RunsAreDecodedFromTheirCharacterSet) {
              .finish(),
          "テスト",
          {}},
+        // Symbol fonts: "D" is the Greek capital delta, 0xB9 not-equal, 0xE5
+        // the summation sign; through their byte values or U+F0xx.
+        {"Symbol in SYMBOL_CHARSET, ANSI",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Symbol", 2)
+             .select(1)
+             .textA(0, 0, "Da\xb9\xe5", {6, 5, 7, 8})
+             .finish(),
+         "\u0394\u03b1\u2260\u2211",
+         {6, 5, 7, 8}},
+        {"Symbol with DEFAULT_CHARSET is no Shift-JIS",
+         EmfBuilder(100, 100).font(1, -12, u"Symbol", 1).select(1).textA(0, 0, "\xe5p").finish(),
+         "\u2211\u03c0",
+         {}},
+        {"Symbol in UTF-16, plain and private-use codes",
+         EmfBuilder(100, 100).font(1, -12, u"Symbol", 2).select(1).textW(0, 0, u"D\uF070").finish(),
+         "\u0394\u03c0",
+         {}},
+        {"Wingdings to dingbats",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Wingdings", 2)
+             .select(1)
+             .textA(0, 0, "\xfc\x22")
+             .finish(),
+         "\u2714\u2702",
+         {}},
+        {"another symbol-set font keeps Latin-1",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Marlett", 2)
+             .select(1)
+             .textA(0, 0, "\x93\xfa")
+             .finish(),
+         "\u201c\u00fa",
+         {}},
+        {"WMF Euclid Symbol",
+         WmfBuilder()
+             .windowExt(100, 100)
+             .createFont(-12, "Euclid Symbol", 2)
+             .select(0)
+             .textOut(5, 6, "\xa3q")
+             .finish(),
+         "\u2264\u03b8",
+         {}},
         // The position after a short string is no list of advances.
         {"WMF text of one character",
          WmfBuilder().windowExt(100, 100).textOut(5, 6, "A").finish(),
