@@ -6,7 +6,8 @@ Usage: corpus_check.py RENDER_TOOL CORPUS WORKDIR
 RENDER_TOOL is build/corpus/corpus_render (the preview's readers and painter).
 Every file of CORPUS whose extension is one the preview reads is rendered by it
 at the picture's own size and fitted into 1000 x 700, and by a reference:
-LibreOffice headless for EMF, WMF and RTF (as PNG, or as text for RTF),
+LibreOffice headless for EMF, WMF and RTF (metafiles drawn through UNO at
+their own size by bench/office_render.py, rich text converted to text),
 ImageMagick for BMP, JPEG and ICO. References are kept in WORKDIR/reference so
 that a second run (after a change) reuses them.
 
@@ -59,41 +60,55 @@ def key_of(path):
 
 
 def office_references(files, refdir):
-    """LibreOffice renders, one folder of inputs at a time (it names its
-    outputs after the input's base name)."""
-    todo = {}
+    """LibreOffice's renders: metafiles through UNO at their own size
+    (bench/office_render.py), rich text converted to text."""
+    pictures = []
+    texts = []
     for path in files:
         kind = kind_of(path)
         suffix = ".txt" if kind == "RTF" else ".png"
         target = os.path.join(refdir, key_of(path) + suffix)
-        if not os.path.exists(target) and not os.path.exists(target + ".none"):
-            todo.setdefault(suffix, []).append(path)
-    for suffix, paths in todo.items():
-        fmt = "txt:Text (encoded):UTF8" if suffix == ".txt" else "png"
-        for start in range(0, len(paths), 40):
-            chunk = paths[start:start + 40]
-            with tempfile.TemporaryDirectory() as tmp:
-                links = []
-                for path in chunk:
-                    link = os.path.join(tmp, key_of(path) + os.path.splitext(path)[1])
-                    os.symlink(os.path.abspath(path), link)
-                    links.append(link)
-                out = os.path.join(tmp, "out")
-                profile = "file://" + os.path.join(refdir, "profile")
-                try:
-                    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless",
-                                    "--convert-to", fmt, "--outdir", out] + links,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   timeout=900, check=False)
-                except subprocess.TimeoutExpired:
-                    pass
-                for path in chunk:
-                    made = os.path.join(out, key_of(path) + suffix)
-                    target = os.path.join(refdir, key_of(path) + suffix)
-                    if os.path.exists(made):
-                        shutil.move(made, target)
-                    else:
-                        open(target + ".none", "w").close()
+        if os.path.exists(target) or os.path.exists(target + ".none"):
+            continue
+        (texts if kind == "RTF" else pictures).append(path)
+    renderer = os.path.join(os.path.dirname(os.path.abspath(__file__)), "office_render.py")
+    for start in range(0, len(pictures), 20):
+        chunk = pictures[start:start + 20]
+        try:
+            subprocess.run(["/usr/bin/python3", renderer, refdir] +
+                           [f"{key_of(p)}={p}" for p in chunk],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900,
+                           check=False)
+        except subprocess.TimeoutExpired:
+            pass
+        for path in chunk:
+            target = os.path.join(refdir, key_of(path) + ".png")
+            if not os.path.exists(target):
+                open(target + ".none", "w").close()
+    if not texts:
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        links = []
+        for path in texts:
+            link = os.path.join(tmp, key_of(path) + ".rtf")
+            os.symlink(os.path.abspath(path), link)
+            links.append(link)
+        out = os.path.join(tmp, "out")
+        profile = "file://" + os.path.join(tmp, "profile")
+        try:
+            subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless",
+                            "--convert-to", "txt:Text (encoded):UTF8", "--outdir", out] + links,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900,
+                           check=False)
+        except subprocess.TimeoutExpired:
+            pass
+        for path in texts:
+            made = os.path.join(out, key_of(path) + ".txt")
+            target = os.path.join(refdir, key_of(path) + ".txt")
+            if os.path.exists(made):
+                shutil.move(made, target)
+            else:
+                open(target + ".none", "w").close()
 
 
 def magick_references(files, refdir):
@@ -125,13 +140,14 @@ def shrunk(image, size):
     return image.resize(size, Image.Resampling.BOX)
 
 
-def compare(own_png, ref_png):
+def compare(own_png, ref_png, ref_size):
     """(blank ours, blank reference, sizes agree, RMSE after a 4x shrink).
-    Blankness is judged on the shrunk pictures too: a line of one pixel
-    still leaves a quarter of its ink there."""
+    `ref_size` is the reference's own size (its PNG may be drawn smaller).
+    Blankness is judged on the shrunk pictures: a line of one pixel still
+    leaves a quarter of its ink there."""
     ours = Image.open(own_png)
     ref = Image.open(ref_png)
-    agree = abs(ours.width - ref.width) <= 1 and abs(ours.height - ref.height) <= 1
+    agree = abs(ours.width - ref_size[0]) <= 1 and abs(ours.height - ref_size[1]) <= 1
     size = (max(1, ref.width // 4), max(1, ref.height // 4))
     ours.draft("RGBA", size)
     a = on_white(shrunk(ours.convert("RGBA"), size))
@@ -204,7 +220,13 @@ def main():
         ref = os.path.join(refdir, key_of(path) + ".png")
         if status != "drawn" or not os.path.exists(ref):
             continue
-        ours_blank, ref_blank, agree, rmse = compare(os.path.join(outdir, f"{n}.own.png"), ref)
+        ref_size = Image.open(ref).size
+        size_file = os.path.join(refdir, key_of(path) + ".size")
+        if os.path.exists(size_file):
+            with open(size_file) as f:
+                ref_size = tuple(int(v) for v in f.read().split())
+        ours_blank, ref_blank, agree, rmse = compare(os.path.join(outdir, f"{n}.own.png"), ref,
+                                                     ref_size)
         row["compared"] += 1
         row["blank"] += ours_blank and not ref_blank
         row["sized"] += agree
