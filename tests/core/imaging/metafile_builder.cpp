@@ -71,6 +71,37 @@ Dib makeDib24(int width, int height, const std::function<std::uint32_t(int x, in
     return dib;
 }
 
+Dib makeDib32(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour,
+              bool bitfields) {
+    Dib dib;
+    put32(dib.info, 40);
+    put32(dib.info, static_cast<std::uint32_t>(width));
+    put32(dib.info, static_cast<std::uint32_t>(height));
+    put16(dib.info, 1);
+    put16(dib.info, 32);
+    put32(dib.info, bitfields ? 3 : 0);
+    for (int i = 0; i < 5; ++i) {
+        put32(dib.info, 0);
+    }
+    if (bitfields) {
+        for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) {
+            put32(dib.info, mask);
+        }
+    }
+    for (int row = height - 1; row >= 0; --row) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = colour(x, row);
+            const std::uint32_t a = c >> 24;
+            const auto pre = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+            dib.bits.push_back(static_cast<std::uint8_t>(pre(c & 0xFF)));
+            dib.bits.push_back(static_cast<std::uint8_t>(pre(c >> 8 & 0xFF)));
+            dib.bits.push_back(static_cast<std::uint8_t>(pre(c >> 16 & 0xFF)));
+            dib.bits.push_back(static_cast<std::uint8_t>(a));
+        }
+    }
+    return dib;
+}
+
 // ---------------------------------------------------------------- EMF
 
 EmfBuilder::EmfBuilder(int widthPx, int heightPx)
@@ -309,6 +340,37 @@ EmfBuilder& EmfBuilder::stretchDib(int x, int y, int w, int h, const Dib& dib, s
     body.insert(body.end(), dib.bits.begin(), dib.bits.end());
     padTo4(body);
     return raw(81, body);
+}
+
+EmfBuilder& EmfBuilder::alphaBlend(int x, int y, int w, int h, const Dib& dib, bool pixelAlpha,
+                                   std::uint8_t constantAlpha) {
+    const std::int32_t width = static_cast<std::int32_t>(dib.info[4] | dib.info[5] << 8);
+    const std::int32_t height = static_cast<std::int32_t>(dib.info[8] | dib.info[9] << 8);
+    Bytes body(16, 0); // bounds
+    for (const std::int32_t v : {x, y, w, h}) {
+        put32(body, static_cast<std::uint32_t>(v));
+    }
+    // BLENDFUNCTION: AC_SRC_OVER, no flags, the constant alpha, AC_SRC_ALPHA.
+    put32(body, std::uint32_t{constantAlpha} << 16 | (pixelAlpha ? 1u : 0u) << 24);
+    put32(body, 0); // source x, y
+    put32(body, 0);
+    for (const float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) {
+        putFloat(body, v);
+    }
+    put32(body, 0); // background colour
+    put32(body, 0); // DIB_RGB_COLORS
+    const std::uint32_t infoAt = 108;
+    const auto infoSize = static_cast<std::uint32_t>(dib.info.size());
+    put32(body, infoAt);
+    put32(body, infoSize);
+    put32(body, infoAt + infoSize);
+    put32(body, static_cast<std::uint32_t>(dib.bits.size()));
+    put32(body, static_cast<std::uint32_t>(width));
+    put32(body, static_cast<std::uint32_t>(height));
+    body.insert(body.end(), dib.info.begin(), dib.info.end());
+    body.insert(body.end(), dib.bits.begin(), dib.bits.end());
+    padTo4(body);
+    return raw(114, body);
 }
 
 EmfBuilder& EmfBuilder::comment(const Bytes& data) {

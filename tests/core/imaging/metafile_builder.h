@@ -28,6 +28,10 @@ struct Dib {
     Bytes packed() const; // info followed by bits, as WMF records hold it
 };
 Dib makeDib24(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour);
+// A bottom-up 32-bit DIB of premultiplied pixels, colour(x, y) as 0xAARRGGBB
+// (straight); with `bitfields` the header names the BGRA masks (BI_BITFIELDS).
+Dib makeDib32(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour,
+              bool bitfields = false);
 
 // An EMF. The reference device is a screen of 96 pixels per inch (960 x 960
 // pixels on 254 x 254 mm); the picture's frame is given in pixels of it.
@@ -81,6 +85,10 @@ public:
     // STRETCHDIBITS of the whole DIB onto (x, y, w, h).
     EmfBuilder& stretchDib(int x, int y, int w, int h, const Dib& dib,
                            std::uint32_t rop = 0x00CC0020u);
+    // ALPHABLEND of the whole DIB onto (x, y, w, h): per-pixel alpha when
+    // `pixelAlpha`, and a constant alpha.
+    EmfBuilder& alphaBlend(int x, int y, int w, int h, const Dib& dib, bool pixelAlpha,
+                           std::uint8_t constantAlpha);
     // A comment record holding `data`.
     EmfBuilder& comment(const Bytes& data);
 

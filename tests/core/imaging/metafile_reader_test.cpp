@@ -600,6 +600,46 @@ TEST(MetafilePaths, ClipsChainAndReset) {
     EXPECT_EQ(m.drawing.items[2].clip, -1);
 }
 
+// An icon blended onto the picture: a half-transparent red pixel and a
+// transparent one, premultiplied in the file, straight in the drawing.
+TEST(MetafileBitmaps, AlphaBlendKeepsPixelAndConstantAlpha) {
+    const auto icon = [](int x, int) { return x == 0 ? 0x80FF0000u : 0x00000000u; };
+    struct Case {
+        const char* name;
+        Dib dib;
+        bool pixelAlpha;
+        std::uint8_t constantAlpha;
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+    const Case cases[] = {
+        {"per-pixel alpha", makeDib32(2, 1, icon), true, 255, 0x80FF0000u, 0x00000000u},
+        {"per-pixel alpha with BGRA bit fields", makeDib32(2, 1, icon, true), true, 255,
+         0x80FF0000u, 0x00000000u},
+        {"per-pixel and constant alpha", makeDib32(2, 1, icon), true, 64, 0x80FF0000u, 0x00000000u},
+        {"constant alpha over opaque pixels", makeDib24(2, 1, [](int, int) { return 0x0000FFu; }),
+         false, 128, 0xFF0000FFu, 0xFF0000FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m =
+            read(EmfBuilder(100, 100)
+                     .alphaBlend(10, 10, 20, 10, c.dib, c.pixelAlpha, c.constantAlpha)
+                     .finish());
+        ASSERT_EQ(m.drawing.bitmaps.size(), 1u);
+        const mf::Bitmap& b = m.drawing.bitmaps[0];
+        EXPECT_EQ(b.op, mf::RasterOp::Blend);
+        EXPECT_EQ(b.constantAlpha, c.constantAlpha);
+        EXPECT_NEAR(b.origin.x, 10, 0.01);
+        EXPECT_NEAR(b.xAxis.x, 20, 0.01);
+        const RgbaImage& image = m.drawing.images.at(b.image);
+        ASSERT_EQ(image.width, 2);
+        EXPECT_NEAR(int(image.at(0, 0) >> 24), int(c.first >> 24), 1);
+        EXPECT_EQ(image.at(0, 0) & 0xFFFFFFu, c.first & 0xFFFFFFu);
+        EXPECT_EQ(image.at(1, 0) >> 24, c.second >> 24);
+    }
+}
+
 TEST(MetafileComments, EmfPlusAndNestedMetafilesAreSkipped) {
     Bytes emfPlus = {'E', 'M', 'F', '+', 0x01, 0x40, 0x01, 0xDB, 0x1C, 0, 0, 0, 0x10, 0, 0, 0};
     // A whole metafile inside a comment, itself holding a comment.
