@@ -115,6 +115,7 @@ public:
     const DcState& dc() const { return dc_; }
     // Reached a limit: the players stop, and the picture is marked cut.
     bool full() const { return full_; }
+    const MetafileLimits& limits() const { return limits_; }
 
     // Mapping (logical units, as the records give them).
     void setMapMode(int mode);

@@ -1,10 +1,12 @@
 // The EMF record player: each record's fields read with bounds checks and
 // handed to the canvas. A record whose counts do not fit its size is
-// skipped; an unknown record is skipped; EMF+ and other comments are skipped,
-// so a file with EMF+ records draws its plain EMF records.
+// skipped; an unknown record is skipped. EMF+ records in comments go to the
+// EMF+ player: a dual file draws its plain EMF records, a file of EMF+
+// records only draws those (and the EMF records after a GetDC).
 
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/metafile_dib.h"
+#include "core/imaging/metafile_emfplus.h"
 #include "core/imaging/metafile_objects.h"
 #include "core/imaging/metafile_players.h"
 #include "core/imaging/metafile_text.h"
@@ -77,6 +79,7 @@ enum : std::uint32_t {
     kStrokeAndFillPath = 63,
     kStrokePath = 64,
     kSelectClipPath = 67,
+    kComment = 70,
     kAbortPath = 68,
     kFillRgn = 71,
     kFrameRgn = 72,
@@ -137,7 +140,7 @@ ClipOp clipOp(std::uint32_t mode) {
 class EmfPlayer {
 public:
     EmfPlayer(std::span<const std::uint8_t> data, Canvas& canvas, int slots)
-        : data_(data), canvas_(canvas), objects_(slots) {}
+        : data_(data), canvas_(canvas), objects_(slots), plus_(canvas) {}
 
     bool run() {
         std::size_t pos = 0;
@@ -152,7 +155,12 @@ public:
                 return true;
             }
             rec_ = data_.subspan(pos, size);
-            play(type);
+            if (type == kComment && size >= 16) {
+                const std::size_t length = std::min<std::size_t>(u32(8), size - 12);
+                plus_.playComment(rec_.subspan(12, length));
+            } else if (type == kHeader || plus_.drawsEmf()) {
+                play(type);
+            }
             pos += size;
         }
         return true;
@@ -825,6 +833,7 @@ private:
     std::span<const std::uint8_t> data_;
     Canvas& canvas_;
     ObjectTable objects_;
+    EmfPlusPlayer plus_;
     TextDecoder decoder_;
     std::span<const std::uint8_t> rec_;
     std::vector<DPoint> points_;

@@ -392,6 +392,108 @@ Bytes EmfBuilder::finish() const {
     return out;
 }
 
+// ---------------------------------------------------------------- EMF+
+
+namespace {
+
+constexpr std::uint32_t kGdiPlusVersion = 0xDBC01002u;
+
+Bytes solidBrushData(std::uint32_t argb) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 0); // solid
+    put32(data, argb);
+    return data;
+}
+
+} // namespace
+
+Bytes floats(std::initializer_list<float> values) {
+    Bytes out;
+    for (const float v : values) {
+        putFloat(out, v);
+    }
+    return out;
+}
+
+EmfPlusRecords& EmfPlusRecords::record(std::uint16_t type, std::uint16_t flags, const Bytes& data) {
+    Bytes padded = data;
+    padTo4(padded);
+    put16(records_, type);
+    put16(records_, flags);
+    put32(records_, static_cast<std::uint32_t>(12 + padded.size()));
+    put32(records_, static_cast<std::uint32_t>(data.size()));
+    records_.insert(records_.end(), padded.begin(), padded.end());
+    return *this;
+}
+
+EmfPlusRecords& EmfPlusRecords::header(bool dual, std::uint32_t dpi) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 1); // recorded for a video display
+    put32(data, dpi);
+    put32(data, dpi);
+    return record(0x4001, dual ? 1 : 0, data);
+}
+
+EmfPlusRecords& EmfPlusRecords::solidBrush(std::uint8_t id, std::uint32_t argb) {
+    return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), solidBrushData(argb));
+}
+
+EmfPlusRecords& EmfPlusRecords::pen(std::uint8_t id, float width, std::uint32_t argb) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 0);
+    put32(data, 0); // no optional data
+    put32(data, 2); // width in pixels
+    putFloat(data, width);
+    const Bytes brush = solidBrushData(argb);
+    data.insert(data.end(), brush.begin(), brush.end());
+    return record(0x4008, static_cast<std::uint16_t>(2 << 8 | id), data);
+}
+
+EmfPlusRecords& EmfPlusRecords::path(std::uint8_t id,
+                                     const std::vector<std::pair<float, float>>& points,
+                                     bool closed) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, static_cast<std::uint32_t>(points.size()));
+    put32(data, 0); // float points, types one a byte
+    for (const auto& [x, y] : points) {
+        putFloat(data, x);
+        putFloat(data, y);
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::uint8_t type = i == 0 ? 0 : 1;
+        if (closed && i + 1 == points.size()) {
+            type |= 0x80;
+        }
+        data.push_back(type);
+    }
+    return record(0x4008, static_cast<std::uint16_t>(3 << 8 | id), data);
+}
+
+EmfPlusRecords& EmfPlusRecords::font(std::uint8_t id, float emSize, const std::u16string& family) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    putFloat(data, emSize);
+    put32(data, 2); // pixels
+    put32(data, 0); // regular
+    put32(data, 0);
+    put32(data, static_cast<std::uint32_t>(family.size()));
+    for (const char16_t c : family) {
+        put16(data, c);
+    }
+    return record(0x4008, static_cast<std::uint16_t>(6 << 8 | id), data);
+}
+
+Bytes EmfPlusRecords::comment() const {
+    Bytes out;
+    put32(out, 0x2B464D45u);
+    out.insert(out.end(), records_.begin(), records_.end());
+    return out;
+}
+
 // ---------------------------------------------------------------- WMF
 
 WmfBuilder::WmfBuilder() = default;

@@ -100,6 +100,29 @@ private:
     std::uint32_t records_ = 1;
 };
 
+// EMF+ records, to be put into EMF comments (EmfBuilder::comment).
+class EmfPlusRecords {
+public:
+    // The EMF+ header: `dual` when the EMF records hold the same picture.
+    EmfPlusRecords& header(bool dual, std::uint32_t dpi = 96);
+    EmfPlusRecords& record(std::uint16_t type, std::uint16_t flags, const Bytes& data);
+    // Object records (their data as GDI+ stores them).
+    EmfPlusRecords& solidBrush(std::uint8_t id, std::uint32_t argb);
+    EmfPlusRecords& pen(std::uint8_t id, float width, std::uint32_t argb);
+    // A path of lines through `points`, closed when asked.
+    EmfPlusRecords& path(std::uint8_t id, const std::vector<std::pair<float, float>>& points,
+                         bool closed);
+    EmfPlusRecords& font(std::uint8_t id, float emSize, const std::u16string& family);
+    // The comment data: the EMF+ identifier and the records.
+    Bytes comment() const;
+
+private:
+    Bytes records_;
+};
+
+// Floats as EMF+ records store them.
+Bytes floats(std::initializer_list<float> values);
+
 // A WMF; placeable when a box is given.
 class WmfBuilder {
 public:
