@@ -691,7 +691,85 @@ std::vector<Bytes> sampleMetafiles() {
             .finish();
     const Bytes plain =
         WmfBuilder().windowOrg(0, 0).windowExt(100, -80).rectangle(10, -10, 90, -70).finish();
-    return {emf, placeable, plain};
+    // EMF+ records only, with an EMF rectangle that is not drawn.
+    Bytes plus = EmfPlusRecords().header(false).comment();
+    for (const Bytes& records : sampleEmfPlusRecords()) {
+        plus.insert(plus.end(), records.begin(), records.end());
+    }
+    const Bytes emfPlus = EmfBuilder(200, 150).comment(plus).rectangle(0, 0, 50, 50).finish();
+    return {emf, placeable, plain, emfPlus};
+}
+
+std::vector<Bytes> sampleEmfPlusRecords() {
+    const auto u32s = [](std::initializer_list<std::uint32_t> values) {
+        Bytes out;
+        for (const std::uint32_t v : values) {
+            put32(out, v);
+        }
+        return out;
+    };
+    const auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // A 2 x 2 image of 32-bit ARGB pixels.
+    Bytes image = u32s({0xDBC01002u, 1, 2, 2, 8, 0x0026200Au, 0});
+    for (const std::uint32_t p : {0xFFFF0000u, 0x8000FF00u, 0xFF0000FFu, 0x00000000u}) {
+        put32(image, p);
+    }
+    EmfPlusRecords shapes;
+    shapes.solidBrush(0, 0xFF00FF00u)
+        .pen(1, 2, 0xFF0000FFu)
+        .path(2, {{10, 10}, {40, 10}, {40, 30}}, true)
+        .font(3, 12, u"Symbol")
+        .record(0x4014, 2, u32s({0}))                                        // FillPath
+        .record(0x4015, 2, u32s({1}))                                        // DrawPath
+        .record(0x400D, 1, join(u32s({3}), floats({5, 50, 45, 50, 45, 60}))) // DrawLines
+        .record(0x400A, 0x8000, join(u32s({0xFF112233u, 1}), floats({1, 2, 3, 4})))
+        .record(0x400B, 0x4001, Bytes{1, 0, 0, 0, 1, 0, 2, 0, 30, 0, 20, 0}) // DrawRects, short
+        .record(0x400C, 0x8800,
+                join(u32s({0xFF445566u, 3}), Bytes{10, 10, 20, 0, 0x81, 0x00, 0x7F, 0}))
+        .record(0x4010, 0x8000, join(u32s({0xFF000000u}), floats({30, 120, 0, 0, 50, 40})))
+        .record(0x4012, 1, floats({-45, 270, 10, 10, 60, 40}))
+        .record(0x4016, 0xA000,
+                join(join(u32s({0xFF000000u}), floats({0.5f})),
+                     join(u32s({3}), floats({0, 0, 30, 10, 10, 40}))))
+        .record(0x4018, 1,
+                join(join(floats({0.5f}), u32s({0, 2, 3})), floats({0, 0, 30, 10, 10, 40})))
+        .record(0x4019, 1, join(u32s({4}), floats({0, 0, 10, 20, 30, 20, 40, 0})))
+        .record(
+            0x401C, 0x8003,
+            join(join(u32s({0xFF000000u, 99, 2}), floats({10, 60, 50, 20})), Bytes{'a', 0, 'b', 0}))
+        .record(0x4036, 0x8003,
+                join(join(u32s({0xFF000000u, 1, 0, 2}), Bytes{'D', 0, 'p', 0}),
+                     floats({10, 80, 18, 80})));
+    EmfPlusRecords state;
+    state
+        .record(0x4030, 6, floats({0.5f}))              // page in millimetres
+        .record(0x402D, 0, floats({20, 30}))            // translate
+        .record(0x4025, 0, u32s({7}))                   // save
+        .record(0x402F, 0x2000, floats({30}))           // rotate, appended
+        .record(0x4032, 1 << 8, floats({0, 0, 50, 50})) // clip: intersect a rectangle
+        .path(4, {{0, 0}, {20, 0}, {10, 20}}, true)
+        .record(0x4033, 4 | 1 << 8, {}) // clip: intersect a path
+        .record(0x400E, 0x8000, join(u32s({0xFF000000u}), floats({0, 0, 80, 80})))
+        .record(0x4026, 0, u32s({7}))                                             // restore
+        .record(0x4027, 2, join(floats({0, 0, 10, 10, 0, 0, 20, 20}), u32s({8}))) // container
+        .record(0x4008, 5 << 8 | 5, image)
+        .record(0x401A, 5, join(u32s({0, 2}), floats({0, 0, 2, 2, 10, 10, 20, 20})))
+        .record(0x401B, 5,
+                join(join(u32s({0, 2}), floats({0, 0, 2, 2})),
+                     join(u32s({3}), floats({0, 0, 20, 5, 5, 20}))))
+        .record(0x4029, 0, u32s({8}))            // end the container
+        .record(0x4031, 0, {})                   // reset the clip
+        .record(0x4009, 0, u32s({0x80FFFFFFu})); // clear
+    std::vector<Bytes> out;
+    for (const EmfPlusRecords* r : {&shapes, &state}) {
+        Bytes records = r->comment();
+        records.erase(records.begin(), records.begin() + 4);
+        out.push_back(std::move(records));
+    }
+    return out;
 }
 
 } // namespace harpoly::metafile_testing

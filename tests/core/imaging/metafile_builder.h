@@ -123,6 +123,11 @@ private:
 // Floats as EMF+ records store them.
 Bytes floats(std::initializer_list<float> values);
 
+// EMF+ records of every family the reader draws (objects, shapes, curves,
+// an image, text, transforms, saved states, clips), without the EMF+
+// identifier and header: the seeds of the EMF+ fuzz target.
+std::vector<Bytes> sampleEmfPlusRecords();
+
 // A WMF; placeable when a box is given.
 class WmfBuilder {
 public:
@@ -155,7 +160,7 @@ private:
 
 // Metafiles with every record family the reader draws: objects, mapping,
 // shapes, paths and clips, text in both encodings, bitmaps and regions. An
-// EMF, a placeable WMF and a plain WMF.
+// EMF, a placeable WMF, a plain WMF and an EMF of EMF+ records only.
 std::vector<Bytes> sampleMetafiles();
 
 } // namespace harpoly::metafile_testing

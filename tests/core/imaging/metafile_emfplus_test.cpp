@@ -197,6 +197,29 @@ TEST(EmfPlus, ClipsAndResetsClip) {
     EXPECT_EQ(m.drawing.items[1].clip, -1);
 }
 
+// The seeds of the fuzz target: every record family, drawn whole.
+TEST(EmfPlus, EveryRecordFamilyDraws) {
+    std::vector<Metafile> drawn;
+    for (const Bytes& records : sampleEmfPlusRecords()) {
+        Bytes comment = EmfPlusRecords().header(false).comment();
+        comment.insert(comment.end(), records.begin(), records.end());
+        drawn.push_back(readMetafile(EmfBuilder(200, 150).comment(comment).finish()));
+        EXPECT_FALSE(drawn.back().cut);
+    }
+    ASSERT_EQ(drawn.size(), 2u);
+    // Shapes: fill and outline of a path, lines, rectangles, a polygon of
+    // relative points, a pie, an arc, curves and Béziers; a string and a
+    // driver string in Symbol.
+    EXPECT_EQ(drawn[0].drawing.shapes.size(), 11u);
+    ASSERT_EQ(drawn[0].drawing.texts.size(), 2u);
+    EXPECT_EQ(drawn[0].drawing.texts[0].text, "\u03b1\u03b2");
+    EXPECT_EQ(drawn[0].drawing.texts[1].text, "\u0394\u03c0");
+    // An ellipse inside two clips, an image drawn twice, the clearing fill.
+    EXPECT_EQ(drawn[1].drawing.shapes.size(), 2u);
+    EXPECT_EQ(drawn[1].drawing.bitmaps.size(), 2u);
+    EXPECT_EQ(drawn[1].drawing.images.size(), 1u);
+}
+
 TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
     MetafileLimits small;
     small.items = 3;
