@@ -91,10 +91,17 @@ Outcome renderRaster(const std::string& path, const std::string& ext, const std:
 }
 
 Outcome renderText(const std::string& path, const std::string& stem) {
-    const TextLoader loader(path);
+    TextLoader loader(path);
     std::ofstream out(stem + ".txt", std::ios::binary);
-    out << loader.document().plainText();
-    return {0, 0, loader.rich() ? "" : "plain"};
+    if (loader.rich()) {
+        out << loader.document().plainText();
+        return {0, 0, ""};
+    }
+    // Not rich text after all (no "{\rtf" at its start): shown as plain text.
+    while (!loader.done()) {
+        out << loader.nextText(1 << 20);
+    }
+    return {0, 0, "plain"};
 }
 
 } // namespace

@@ -143,6 +143,7 @@ public:
         : data_(data), canvas_(canvas), objects_(slots), plus_(canvas) {}
 
     bool run() {
+        plus_.setEmfDraws(drawsAnything());
         std::size_t pos = 0;
         while (pos + 8 <= data_.size() && !canvas_.full()) {
             ByteReader head(data_.subspan(pos, 8));
@@ -167,6 +168,31 @@ public:
     }
 
 private:
+    // Whether any record draws: some files whose EMF+ header says they are
+    // dual hold no EMF drawing at all, and are drawn from their EMF+ records.
+    bool drawsAnything() const {
+        std::size_t pos = 0;
+        while (pos + 8 <= data_.size()) {
+            ByteReader head(data_.subspan(pos, 8));
+            const std::uint32_t type = head.u32(0);
+            const std::uint32_t size = head.u32(4);
+            if (size < 8 || size > data_.size() - pos || type == kEof) {
+                return false;
+            }
+            if ((type >= kPolyBezier && type <= kPolyPolygon) || type == kSetPixelV ||
+                (type >= kAngleArc && type <= kPie) || type == kLineTo || type == kArcTo ||
+                type == kPolyDraw || (type >= kFillPath && type <= kStrokePath) ||
+                (type >= kFillRgn && type <= kPaintRgn) ||
+                (type >= kBitBlt && type <= kStretchDiBits) ||
+                (type >= kExtTextOutA && type <= kPolyTextOutW) || type == kSmallTextOut ||
+                type == kAlphaBlend || type == kTransparentBlt) {
+                return true;
+            }
+            pos += size;
+        }
+        return false;
+    }
+
     std::uint32_t u32(std::size_t at) { return ByteReader(rec_).u32(at); }
     std::int32_t i32(std::size_t at) { return ByteReader(rec_).i32(at); }
     std::uint16_t u16(std::size_t at) { return ByteReader(rec_).u16(at); }

@@ -178,6 +178,7 @@ struct EmfPlusPlayer::State {
     Canvas& canvas;
     bool seenHeader = false;
     bool dual = false;
+    bool emfDraws = true;
     bool getDc = false;
     bool display = true;
     double dpiX = 96;
@@ -1158,7 +1159,7 @@ struct EmfPlusPlayer::State {
         switch (type) {
         case kHeader:
             seenHeader = true;
-            dual = flags & 1;
+            dual = (flags & 1) && emfDraws;
             display = u32(4) & 1;
             if (u32(8) > 0 && u32(8) < 100000) {
                 dpiX = u32(8);
@@ -1395,6 +1396,10 @@ struct EmfPlusPlayer::State {
 EmfPlusPlayer::EmfPlusPlayer(Canvas& canvas) : s_(std::make_unique<State>(canvas)) {}
 
 EmfPlusPlayer::~EmfPlusPlayer() = default;
+
+void EmfPlusPlayer::setEmfDraws(bool draws) {
+    s_->emfDraws = draws;
+}
 
 bool EmfPlusPlayer::drawsEmf() const {
     return !s_->seenHeader || s_->dual || s_->getDc;

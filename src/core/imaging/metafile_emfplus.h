@@ -27,6 +27,10 @@ public:
     // Whether plain EMF records are drawn now: before any EMF+ header, in a
     // dual file, and after a GetDC record of an EMF+-only file.
     bool drawsEmf() const;
+    // Whether the file's EMF records draw anything. A file whose EMF+ header
+    // calls it dual but whose EMF records draw nothing is drawn from its
+    // EMF+ records.
+    void setEmfDraws(bool draws);
 
 private:
     struct State;

@@ -116,25 +116,28 @@ TEST(EmfPlus, WhichRecordsDraw) {
     struct Case {
         const char* name;
         EmfPlusRecords plus;
+        bool emfRectangle; // the file also holds an EMF rectangle
         std::size_t shapes;
+        bool plusDrawn; // the first shape is the EMF+ one
     };
+    const Bytes red = fillRect(0xFFFF0000u, 0, 0, 5, 5);
     const Case cases[] = {
         {"a dual file draws its EMF records",
-         EmfPlusRecords().header(true).record(kFillRects, kColour,
-                                              fillRect(0xFFFF0000u, 0, 0, 5, 5)),
-         1},
-        {"EMF+ records before a header are none",
-         EmfPlusRecords().record(kFillRects, kColour, fillRect(0xFFFF0000u, 0, 0, 5, 5)), 1},
+         EmfPlusRecords().header(true).record(kFillRects, kColour, red), true, 1, false},
+        {"a file called dual without EMF drawing is drawn from EMF+",
+         EmfPlusRecords().header(true).record(kFillRects, kColour, red), false, 1, true},
+        {"EMF+ records before a header are none", EmfPlusRecords().record(kFillRects, kColour, red),
+         true, 1, false},
         {"EMF records after GetDC are drawn",
-         EmfPlusRecords()
-             .header(false)
-             .record(kFillRects, kColour, fillRect(0xFFFF0000u, 0, 0, 5, 5))
-             .record(kGetDc, 0, {}),
-         2},
+         EmfPlusRecords().header(false).record(kFillRects, kColour, red).record(kGetDc, 0, {}),
+         true, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(readMetafile(file(c.plus)).drawing.shapes.size(), c.shapes);
+        const Metafile m = readMetafile(file(c.plus, c.emfRectangle));
+        ASSERT_EQ(m.drawing.shapes.size(), c.shapes);
+        // The EMF rectangle lies at 60..90, the EMF+ one at 0..5.
+        EXPECT_EQ(pathBox(m, m.drawing.shapes.front().path).left < 30, c.plusDrawn);
     }
 }
 
