@@ -1106,15 +1106,17 @@ struct EmfPlusPlayer::State {
         transformDirty = true;
     }
 
-    void clip(ClipOp op, const PlusRegion& region) {
+    // Combines the clip with a region; false when the region is a chain of
+    // combinations that `op` cannot take in turn (the clip is then kept).
+    bool clip(ClipOp op, const PlusRegion& region) {
         if (region.infinite) {
             if (op == ClipOp::Replace || op == ClipOp::Unite) {
                 canvas.selectClipRects({}, ClipOp::Replace, false);
             }
-            return;
+            return true;
         }
         if (op != ClipOp::Replace && region.steps.size() != 1) {
-            return; // a chain inside another combination: kept as it was
+            return false;
         }
         for (const PlusRegion::Step& step : region.steps) {
             const ClipOp stepOp = step.op == ClipOp::Replace ? op : step.op;
@@ -1131,6 +1133,7 @@ struct EmfPlusPlayer::State {
                 canvas.selectClipRects(std::span<const Box>(&step.rect, 1), stepOp, false);
             }
         }
+        return true;
     }
 
     void save(std::uint32_t id) {
@@ -1244,7 +1247,11 @@ struct EmfPlusPlayer::State {
                     // Filled as the clip it makes, inside the clip in force.
                     useBrush(*b, FillRule::Winding);
                     canvas.save();
-                    clip(ClipOp::Intersect, *region);
+                    // A chain of combinations is taken alone, without the
+                    // clip in force.
+                    if (!clip(ClipOp::Intersect, *region)) {
+                        clip(ClipOp::Replace, *region);
+                    }
                     const double far = 1e5;
                     pts = {{-far, -far}, {far, -far}, {far, far}, {-far, far}};
                     figureOf(pts, true);
