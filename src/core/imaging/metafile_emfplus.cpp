@@ -1161,6 +1161,9 @@ struct EmfPlusPlayer::State {
     void play(std::uint16_t type) {
         switch (type) {
         case kHeader:
+            if (rec.size() < 16) {
+                break; // a header without its fields is none
+            }
             seenHeader = true;
             dual = (flags & 1) && emfDraws;
             display = u32(4) & 1;

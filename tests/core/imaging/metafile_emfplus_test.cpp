@@ -126,6 +126,8 @@ TEST(EmfPlus, WhichRecordsDraw) {
          EmfPlusRecords().header(true).record(kFillRects, kColour, red), true, 1, false},
         {"a file called dual without EMF drawing is drawn from EMF+",
          EmfPlusRecords().header(true).record(kFillRects, kColour, red), false, 1, true},
+        {"a header without its fields is none",
+         EmfPlusRecords().record(0x4001, 0, {}).record(kFillRects, kColour, red), true, 1, false},
         {"EMF+ records before a header are none", EmfPlusRecords().record(kFillRects, kColour, red),
          true, 1, false},
         {"EMF records after GetDC are drawn",
