@@ -115,17 +115,8 @@ Bytes makeEmfPlus() {
     EmfBuilder e(kWidth, kHeight);
     std::mt19937 random(7);
     const auto coordinate = [&](int limit) { return static_cast<float>(random() % limit); };
-    const auto u32s = [](std::initializer_list<std::uint32_t> values) {
-        Bytes out;
-        for (const std::uint32_t v : values) {
-            put32(out, v);
-        }
-        return out;
-    };
-    const auto join = [](Bytes a, const Bytes& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
+    const auto u32s = words;
+    const auto join = joined;
     EmfPlusRecords plus;
     plus.header(false).font(3, 12, u"Arial");
     std::size_t inComment = 2;

@@ -7,12 +7,10 @@
 //
 // Seeds: EMF+ records written by tests/core/imaging/metafile_builder.h.
 
-#include "core/errors.h"
-#include "core/imaging/metafile_reader.h"
+#include "metafile_check.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -64,31 +62,9 @@ std::vector<std::uint8_t> wrap(const std::uint8_t* data, std::size_t size) {
     return emf;
 }
 
-void readOnce(const std::vector<std::uint8_t>& emf, const harpoly::MetafileLimits& limits) {
-    try {
-        const harpoly::Metafile picture = harpoly::readMetafile(emf, limits);
-        if (picture.drawing.items.size() > limits.items ||
-            picture.drawing.points.size() > limits.points) {
-            std::abort();
-        }
-    } catch (const harpoly::Error& e) {
-        if (e.kind() != harpoly::kind::InvalidGraphic) {
-            std::abort();
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::uint8_t> emf = wrap(data, size);
-    readOnce(emf, harpoly::MetafileLimits{});
-    harpoly::MetafileLimits tight;
-    tight.items = 64;
-    tight.points = 512;
-    tight.textBytes = 256;
-    tight.bitmapPixels = 4096;
-    tight.saveDepth = 4;
-    readOnce(emf, tight);
+    fuzzing::readMetafileWithEveryLimit(wrap(data, size));
     return 0;
 }

@@ -122,21 +122,6 @@ bool usesSource(std::uint32_t rop) {
     return ((code >> 2) & 0x33u) != (code & 0x33u);
 }
 
-ClipOp clipOp(std::uint32_t mode) {
-    switch (mode) {
-    case 1:
-        return ClipOp::Intersect;
-    case 2:
-        return ClipOp::Unite;
-    case 3:
-        return ClipOp::Xor;
-    case 4:
-        return ClipOp::Subtract;
-    default:
-        return ClipOp::Replace;
-    }
-}
-
 class EmfPlayer {
 public:
     EmfPlayer(std::span<const std::uint8_t> data, Canvas& canvas, int slots)

@@ -4,6 +4,7 @@
 #include "core/imaging/bmp_decoder.h"
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/jpeg_decoder.h"
+#include "core/imaging/metafile_objects.h"
 #include "core/imaging/metafile_symbols.h"
 #include "core/imaging/metafile_text.h"
 #include "core/imaging/picture_header.h"
@@ -134,21 +135,6 @@ Colour mix(Colour a, Colour b) {
         out |= (((a >> shift & 0xFFu) + (b >> shift & 0xFFu)) / 2) << shift;
     }
     return out;
-}
-
-ClipOp combineMode(unsigned mode) {
-    switch (mode) {
-    case 1:
-        return ClipOp::Intersect;
-    case 2:
-        return ClipOp::Unite;
-    case 3:
-        return ClipOp::Xor;
-    case 4:
-        return ClipOp::Subtract;
-    default:
-        return ClipOp::Replace;
-    }
 }
 
 // The size of a JPEG from its frame header; nothing when none is found.
@@ -1375,7 +1361,7 @@ struct EmfPlusPlayer::State {
         case kSetClipRect:
             if (const auto r = rect(0, false)) {
                 applyTransform();
-                canvas.selectClipRects(std::span<const Box>(&*r, 1), combineMode(flags >> 8 & 0xF),
+                canvas.selectClipRects(std::span<const Box>(&*r, 1), clipOp(flags >> 8 & 0xF),
                                        false);
             }
             break;
@@ -1384,13 +1370,13 @@ struct EmfPlusPlayer::State {
                 applyTransform();
                 PlusRegion region;
                 region.steps.push_back({ClipOp::Replace, true, {}, *path});
-                clip(combineMode(flags >> 8 & 0xF), region);
+                clip(clipOp(flags >> 8 & 0xF), region);
             }
             break;
         case kSetClipRegion:
             if (const PlusRegion* region = object<PlusRegion>(flags & 0xFFu)) {
                 applyTransform();
-                clip(combineMode(flags >> 8 & 0xF), *region);
+                clip(clipOp(flags >> 8 & 0xF), *region);
             }
             break;
         case kOffsetClip:

@@ -416,6 +416,19 @@ Bytes floats(std::initializer_list<float> values) {
     return out;
 }
 
+Bytes words(std::initializer_list<std::uint32_t> values) {
+    Bytes out;
+    for (const std::uint32_t v : values) {
+        put32(out, v);
+    }
+    return out;
+}
+
+Bytes joined(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 EmfPlusRecords& EmfPlusRecords::record(std::uint16_t type, std::uint16_t flags, const Bytes& data) {
     Bytes padded = data;
     padTo4(padded);
@@ -701,17 +714,8 @@ std::vector<Bytes> sampleMetafiles() {
 }
 
 std::vector<Bytes> sampleEmfPlusRecords() {
-    const auto u32s = [](std::initializer_list<std::uint32_t> values) {
-        Bytes out;
-        for (const std::uint32_t v : values) {
-            put32(out, v);
-        }
-        return out;
-    };
-    const auto join = [](Bytes a, const Bytes& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
+    const auto u32s = words;
+    const auto join = joined;
     // A 2 x 2 image of 32-bit ARGB pixels.
     Bytes image = u32s({0xDBC01002u, 1, 2, 2, 8, 0x0026200Au, 0});
     for (const std::uint32_t p : {0xFFFF0000u, 0x8000FF00u, 0xFF0000FFu, 0x00000000u}) {

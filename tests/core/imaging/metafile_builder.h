@@ -120,8 +120,11 @@ private:
     Bytes records_;
 };
 
-// Floats as EMF+ records store them.
+// Floats and 32-bit words as EMF+ records store them, and two runs of bytes
+// one after the other.
 Bytes floats(std::initializer_list<float> values);
+Bytes words(std::initializer_list<std::uint32_t> values);
+Bytes joined(Bytes a, const Bytes& b);
 
 // EMF+ records of every family the reader draws (objects, shapes, curves,
 // an image, text, transforms, saved states, clips), without the EMF+

@@ -34,16 +34,11 @@ constexpr std::uint16_t kGetDc = 0x4004;
 constexpr std::uint16_t kColour = 0x8000;
 
 Bytes u32s(std::initializer_list<std::uint32_t> values) {
-    Bytes out;
-    for (const std::uint32_t v : values) {
-        put32(out, v);
-    }
-    return out;
+    return words(values);
 }
 
 Bytes join(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    return joined(std::move(a), b);
 }
 
 // FillRects of one rectangle in an ARGB colour.
