@@ -14,8 +14,8 @@
 #include "core/imaging/icon_file.h"
 #include "core/imaging/metafile_reader.h"
 #include "core/imaging/picture_loader.h"
-#include "ui/browse/image_pane.h"
-#include "ui/browse/metafile_painter.h"
+#include "ui/picture/image_pane.h"
+#include "ui/picture/metafile_painter.h"
 
 #include <QGuiApplication>
 #include <QImage>
