@@ -99,6 +99,7 @@ private slots:
     void recordFamilies_data();
     void recordFamilies();
     void textRunStartsAtItsReferencePoint();
+    void narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters();
     void hatchedBrushLeavesGapsWhenTransparent();
     void pictureDrawnAtOtherSizesStaysSharp();
     void exposedPartOnlyIsDrawn();
@@ -307,6 +308,29 @@ void MetafileRenderTest::textRunStartsAtItsReferencePoint() {
     QCOMPARE(darkPixels(above, QRect(0, 42, 200, 58)), 0);
     // The advances the file gives set the run's length: four of 15 pixels.
     QCOMPARE(darkPixels(above, QRect(92, 0, 108, 100)), 0);
+}
+
+// A font that asks for a narrow width draws narrow glyphs also where the file
+// places every character: spaced-out letters with gaps between them.
+void MetafileRenderTest::narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters() {
+    const auto inkColumns = [](int width) {
+        const Bytes file = EmfBuilder(200, 100)
+                               .font(1, -40, u"DejaVu Sans", 0, 700, width)
+                               .select(1)
+                               .record(kSetBkMode, {1})
+                               .textW(20, 20, u"HHHH", {30, 30, 30, 30})
+                               .finish();
+        const QImage image = render(file, 200, 100);
+        int columns = 0;
+        for (int x = 20; x < 140; ++x) {
+            columns += darkPixels(image, QRect(x, 20, 1, 60)) > 0;
+        }
+        return columns;
+    };
+    const int natural = inkColumns(0);
+    const int narrow = inkColumns(8);
+    QVERIFY2(narrow < natural * 2 / 3,
+             qPrintable(QStringLiteral("%1 of %2").arg(narrow).arg(natural)));
 }
 
 void MetafileRenderTest::hatchedBrushLeavesGapsWhenTransparent() {

@@ -260,11 +260,11 @@ EmfBuilder& EmfBuilder::setWorldTransform(float m11, float m12, float m21, float
 }
 
 EmfBuilder& EmfBuilder::font(std::uint32_t index, int height, const std::u16string& face,
-                             std::uint8_t charset, int weight) {
+                             std::uint8_t charset, int weight, int width) {
     Bytes body;
     put32(body, index);
     put32(body, static_cast<std::uint32_t>(height));
-    put32(body, 0); // width
+    put32(body, static_cast<std::uint32_t>(width));
     put32(body, 0); // escapement
     put32(body, 0); // orientation
     put32(body, static_cast<std::uint32_t>(weight));
