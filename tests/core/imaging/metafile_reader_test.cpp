@@ -240,6 +240,73 @@ TEST(MetafileMapping, RecordsLandInPicturePixels) {
     }
 }
 
+// ModifyWorldTransform: MWT_IDENTITY 1, MWT_LEFTMULTIPLY 2 (acts first),
+// MWT_RIGHTMULTIPLY 3 (acts last), MWT_SET 4; saved and restored with the
+// rest of the device context.
+TEST(MetafileMapping, WorldTransformsComposeAcrossSaveAndRestore) {
+    constexpr std::uint32_t kModifyWorld = 36;
+    const auto modify = [](EmfBuilder& e, float m11, float m22, float dx, float dy,
+                           std::uint32_t mode) {
+        Bytes body;
+        for (const float v : {m11, 0.0f, 0.0f, m22, dx, dy}) {
+            putFloat(body, v);
+        }
+        put32(body, mode);
+        e.raw(kModifyWorld, body);
+    };
+    const MappingCase cases[] = {
+        {"left multiply acts before the transform",
+         [&](EmfBuilder& e) {
+             e.setWorldTransform(2, 0, 0, 2, 0, 0);
+             modify(e, 1, 1, 10, 0, 2);
+         },
+         {0, 0, 10, 10},
+         {20, 0, 40, 20}},
+        {"right multiply acts after it",
+         [&](EmfBuilder& e) {
+             e.setWorldTransform(2, 0, 0, 2, 0, 0);
+             modify(e, 1, 1, 10, 0, 3);
+         },
+         {0, 0, 10, 10},
+         {10, 0, 30, 20}},
+        {"restore brings back the saved transform",
+         [&](EmfBuilder& e) {
+             e.setWorldTransform(2, 0, 0, 2, 0, 0).record(kSaveDc, {});
+             modify(e, 1, 1, 30, 30, 2);
+             modify(e, 3, 3, 0, 0, 3);
+             e.record(kRestoreDc, {-1});
+         },
+         {0, 0, 10, 10},
+         {0, 0, 20, 20}},
+        {"restore by depth skips inner saves",
+         [&](EmfBuilder& e) {
+             e.record(kSaveDc, {}).setWorldTransform(2, 0, 0, 2, 0, 0).record(kSaveDc, {});
+             modify(e, 1, 1, 0, 0, 1);
+             e.record(kSaveDc, {}).record(kRestoreDc, {1});
+         },
+         {0, 0, 10, 10},
+         {0, 0, 10, 10}},
+        {"identity, then set",
+         [&](EmfBuilder& e) {
+             e.setWorldTransform(2, 0, 0, 2, 0, 0);
+             modify(e, 1, 1, 0, 0, 1);
+             modify(e, 1, 1, 5, 5, 4);
+         },
+         {0, 0, 10, 10},
+         {5, 5, 15, 15}},
+    };
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder e(100, 100);
+        c.setUp(e);
+        e.rectangle(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        const Metafile m = read(e.finish());
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(shapeBox(m, 0), c.expected.left, c.expected.top, c.expected.right,
+                  c.expected.bottom);
+    }
+}
+
 TEST(MetafileMapping, EmfFrameAwayFromTheOriginStartsThePicture) {
     // The frame covers device pixels 96..288 x 96..192.
     EmfBuilder::Header h;
