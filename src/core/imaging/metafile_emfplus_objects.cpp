@@ -218,7 +218,7 @@ public:
                 at += 16;
             } else if (type == 0x10000001u) { // path
                 const std::uint32_t size = r.u32(at);
-                if (size > data.size() - std::min(data.size(), at + 4)) {
+                if (at + 4 > data.size() || size > data.size() - (at + 4)) {
                     return false;
                 }
                 std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));

@@ -233,13 +233,16 @@ TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
     EXPECT_TRUE(cutShort.cut);
 
     // An image object claiming a billion pixels, a path claiming more points
-    // than its record holds, a continued object claiming 4 GiB, a record
-    // running past its comment: nothing drawn from them, nothing kept.
+    // than its record holds, a region whose path is cut off, a continued
+    // object claiming 4 GiB, a record running past its comment: nothing drawn
+    // from them, nothing kept.
     EmfPlusRecords hostile;
     hostile.header(false)
         .record(kObject, 5 << 8 | 1, u32s({0xDBC01002u, 1, 40000, 40000, 160000, 0x0026200Au, 0}))
         .record(kObject, 3 << 8 | 2, u32s({0xDBC01002u, 0x7FFFFFFF, 0}))
         .record(kFillPath, kColour | 2, u32s({0xFF000000u}))
+        .record(kObject, 4 << 8 | 4, u32s({0xDBC01002u, 1, 0x10000001u})) // a path cut off
+        .record(0x4013, kColour | 4, u32s({0xFF000000u}))                 // FillRegion
         .record(kObject, 0x8000 | 3 << 8 | 3, u32s({0xFFFFFFFFu, 1, 2, 3}))
         .record(kFillPath, kColour | 3, u32s({0xFF000000u}));
     Bytes comment = hostile.comment();
