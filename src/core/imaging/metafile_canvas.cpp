@@ -999,6 +999,15 @@ void Canvas::bitmap(double x, double y, double w, double h, std::int32_t image, 
     }
     const RgbaImage& img = out_.images[static_cast<std::size_t>(image)];
     // A source rectangle given upside down or mirrored turns the picture.
+    // No bitmap is wider than kMaxMetafileSide: larger figures mean nothing
+    // and are kept from overflowing.
+    const auto bound = [](int v) {
+        return std::clamp(v, -4 * kMaxMetafileSide, 4 * kMaxMetafileSide);
+    };
+    srcX = bound(srcX);
+    srcY = bound(srcY);
+    srcW = bound(srcW);
+    srcH = bound(srcH);
     if (srcW < 0) {
         srcX += srcW;
         srcW = -srcW;

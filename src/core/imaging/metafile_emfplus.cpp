@@ -545,9 +545,13 @@ struct EmfPlusPlayer::State {
         }
         applyTransform();
         canvas.dc().rop2 = 13;
-        const int sx = int(std::lround(src->left)), sy = int(std::lround(src->top));
-        const int sw = int(std::lround(src->right - src->left));
-        const int sh = int(std::lround(src->bottom - src->top));
+        // Source rectangles in whole pixels, within what any bitmap can be.
+        const auto whole = [](double v) {
+            return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))) : 0;
+        };
+        const int sx = whole(src->left), sy = whole(src->top);
+        const int sw = whole(double(src->right) - src->left);
+        const int sh = whole(double(src->bottom) - src->top);
         if (!points3) {
             const std::optional<Box> dest = rect(24, flags & kCompressed);
             if (dest) {

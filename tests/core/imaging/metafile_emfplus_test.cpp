@@ -234,8 +234,8 @@ TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
 
     // An image object claiming a billion pixels, a path claiming more points
     // than its record holds, a region whose path is cut off, a continued
-    // object claiming 4 GiB, a record running past its comment: nothing drawn
-    // from them, nothing kept.
+    // object claiming 4 GiB, an image drawn from far outside itself, a record
+    // running past its comment: nothing drawn from them.
     EmfPlusRecords hostile;
     hostile.header(false)
         .record(kObject, 5 << 8 | 1, u32s({0xDBC01002u, 1, 40000, 40000, 160000, 0x0026200Au, 0}))
@@ -244,6 +244,9 @@ TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
         .record(kObject, 4 << 8 | 4, u32s({0xDBC01002u, 1, 0x10000001u})) // a path cut off
         .record(0x4013, kColour | 4, u32s({0xFF000000u}))                 // FillRegion
         .record(kObject, 0x8000 | 3 << 8 | 3, u32s({0xFFFFFFFFu, 1, 2, 3}))
+        // An image of one pixel drawn from a source rectangle of -3e9 pixels.
+        .record(kObject, 5 << 8 | 6, u32s({0xDBC01002u, 1, 1, 1, 4, 0x0026200Au, 0, 0xFF000000u}))
+        .record(0x401A, 6, join(u32s({0, 2}), floats({-3e9f, -3e9f, -3e9f, -3e9f, 0, 0, 10, 10})))
         .record(kFillPath, kColour | 3, u32s({0xFF000000u}));
     Bytes comment = hostile.comment();
     put16(comment, kFillRects);
@@ -252,7 +255,7 @@ TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
     put32(comment, 0x0FF0);
     const Metafile m = readMetafile(EmfBuilder(100, 100).comment(comment).finish());
     EXPECT_TRUE(m.drawing.items.empty());
-    EXPECT_TRUE(m.drawing.images.empty());
+    EXPECT_EQ(m.drawing.images.size(), 1u); // the one-pixel image only
 }
 
 } // namespace
