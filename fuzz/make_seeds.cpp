@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
     Seeds bmp(root, "bmp"), jpeg(root, "jpeg"), jpegSize(root, "jpeg_size"),
         iconFile(root, "icon_file"), pe(root, "pe_resources"), ne(root, "ne_resources"),
         png(root, "png"), settings(root, "settings"), rtf(root, "rtf"), text(root, "text"),
-        wildcard(root, "wildcard"), mounts(root, "mount_table"), metafile(root, "metafile");
+        wildcard(root, "wildcard"), mounts(root, "mount_table"), metafile(root, "metafile"),
+        emfPlus(root, "emfplus");
     bitmaps(bmp);
     jpegs(jpeg);
     jpegs(jpegSize);
@@ -175,6 +176,9 @@ int main(int argc, char** argv) {
     texts(settings, rtf, text, wildcard, mounts);
     for (const auto& sample : harpoly::metafile_testing::sampleMetafiles()) {
         metafile.add(sample);
+    }
+    for (const auto& records : harpoly::metafile_testing::sampleEmfPlusRecords()) {
+        emfPlus.add(records);
     }
     return 0;
 }
