@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace harpoly {
+
+// A moment of a file's times, as the file system holds it.
+struct FileMoment {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const FileMoment&) const = default;
+};
+
+// What tells one file apart from another standing at the same name later:
+// its inode, its size and its modification time.
+struct FileIdentity {
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    FileMoment modified;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The two times a file's owner can set back.
+struct FileTimes {
+    FileMoment accessed;
+    FileMoment modified;
+    bool operator==(const FileTimes&) const = default;
+};
+
+// Whether a path's last component is looked at itself or through a
+// symbolic link standing there.
+enum class LinkHandling { Itself, Followed };
+
+// The identity of what stands at `path`; nothing when there is none.
+std::optional<FileIdentity> identityOf(const std::string& path, LinkHandling links);
+
+// The access and modification times of the file at `path` (links followed).
+std::optional<FileTimes> timesOf(const std::string& path);
+
+// Sets both times of the file at `path` (links followed). Returns success.
+[[nodiscard]] bool setFileTimes(const std::string& path, const FileTimes& times);
+
+} // namespace harpoly

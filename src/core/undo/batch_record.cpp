@@ -1,0 +1,338 @@
+#include "core/undo/batch_record.h"
+
+#include <array>
+#include <map>
+
+namespace harpoly {
+
+namespace {
+
+constexpr std::uint32_t kVersion = 1;
+
+constexpr std::array<std::uint32_t, 256> makeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        table[i] = c;
+    }
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+
+void putU32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out += static_cast<char>(v >> (8 * i));
+    }
+}
+void putU64(std::string& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+        out += static_cast<char>(v >> (8 * i));
+    }
+}
+void putI64(std::string& out, std::int64_t v) {
+    putU64(out, static_cast<std::uint64_t>(v));
+}
+void putText(std::string& out, std::string_view text) {
+    putU32(out, static_cast<std::uint32_t>(text.size()));
+    out += text;
+}
+void putMoment(std::string& out, const FileMoment& m) {
+    putI64(out, m.seconds);
+    putI64(out, m.nanoseconds);
+}
+void putIdentity(std::string& out, const FileIdentity& id) {
+    putU64(out, id.inode);
+    putU64(out, id.size);
+    putMoment(out, id.modified);
+}
+void putTimes(std::string& out, const FileTimes& t) {
+    putMoment(out, t.accessed);
+    putMoment(out, t.modified);
+}
+
+// Takes fields off the front of one piece; any shortfall spoils the piece.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view in) : in_(in) {}
+    bool ok() const { return ok_; }
+    bool atEnd() const { return ok_ && in_.empty(); }
+
+    std::uint64_t unsignedOf(int bytes) {
+        if (!ok_ || in_.size() < static_cast<std::size_t>(bytes)) {
+            ok_ = false;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
+        }
+        in_.remove_prefix(static_cast<std::size_t>(bytes));
+        return v;
+    }
+    std::uint32_t u32() { return static_cast<std::uint32_t>(unsignedOf(4)); }
+    std::uint64_t u64() { return unsignedOf(8); }
+    std::int64_t i64() { return static_cast<std::int64_t>(unsignedOf(8)); }
+    std::string text() {
+        const std::uint32_t length = u32();
+        if (!ok_ || length > in_.size()) {
+            ok_ = false;
+            return {};
+        }
+        std::string s(in_.substr(0, length));
+        in_.remove_prefix(length);
+        return s;
+    }
+    FileMoment moment() {
+        FileMoment m;
+        m.seconds = i64();
+        m.nanoseconds = i64();
+        return m;
+    }
+    FileIdentity identity() {
+        FileIdentity id;
+        id.inode = u64();
+        id.size = u64();
+        id.modified = moment();
+        return id;
+    }
+    FileTimes times() {
+        FileTimes t;
+        t.accessed = moment();
+        t.modified = moment();
+        return t;
+    }
+
+private:
+    std::string_view in_;
+    bool ok_ = true;
+};
+
+// The previous content of a file, waiting for the piece that says it was
+// written over.
+struct KeptContent {
+    FileTimes before;
+    std::uint32_t mode = 0;
+    std::string content;
+};
+
+// Reads one piece into `record`; false when its fields do not add up.
+bool takePiece(std::string_view payload, BatchRecord& record,
+               std::map<std::string, KeptContent>& kept) {
+    if (payload.empty()) {
+        return false;
+    }
+    const char type = payload[0];
+    FieldReader in(payload.substr(1));
+    if (!record.readable) {
+        if (type != 'H') {
+            return false;
+        }
+        const std::uint32_t version = in.u32();
+        std::string tool = in.text();
+        const std::int64_t time = in.i64();
+        if (!in.atEnd() || version != kVersion) {
+            return false;
+        }
+        record.readable = true;
+        record.tool = std::move(tool);
+        record.time = time;
+        return true;
+    }
+    BatchChange change;
+    switch (type) {
+    case 'M':
+        change.kind = BatchChange::Kind::Moved;
+        change.original = in.text();
+        change.path = in.text();
+        change.left = in.identity();
+        break;
+    case 'T':
+        change.kind = BatchChange::Kind::Retimed;
+        change.path = in.text();
+        change.left = in.identity();
+        change.before = in.times();
+        break;
+    case 'C':
+        change.kind = BatchChange::Kind::Created;
+        change.path = in.text();
+        change.left = in.identity();
+        break;
+    case 'K': {
+        std::string path = in.text();
+        KeptContent k;
+        k.before = in.times();
+        k.mode = in.u32();
+        k.content = in.text();
+        if (!in.atEnd()) {
+            return false;
+        }
+        kept[path] = std::move(k);
+        return true;
+    }
+    case 'R': {
+        change.kind = BatchChange::Kind::Replaced;
+        change.path = in.text();
+        change.left = in.identity();
+        const auto k = kept.find(change.path);
+        // Written over without its previous content on record: nothing
+        // proves what to put back.
+        if (!in.atEnd() || k == kept.end()) {
+            return false;
+        }
+        change.before = k->second.before;
+        change.mode = k->second.mode;
+        change.previous = std::move(k->second.content);
+        kept.erase(k);
+        break;
+    }
+    case 'E':
+        record.ended = true;
+        return in.atEnd();
+    case 'U':
+        record.undoBegun = true;
+        return in.atEnd();
+    case 'F':
+        record.undoFinished = true;
+        return in.atEnd();
+    case 'D': {
+        const std::uint32_t index = in.u32();
+        if (!in.atEnd() || index >= record.changes.size()) {
+            return false;
+        }
+        record.undone[index] = true;
+        return true;
+    }
+    default:
+        return false;
+    }
+    if (!in.atEnd() || change.path.empty() ||
+        (change.kind == BatchChange::Kind::Moved && change.original.empty())) {
+        return false;
+    }
+    record.changes.push_back(std::move(change));
+    record.undone.push_back(false);
+    return true;
+}
+
+} // namespace
+
+namespace record {
+
+std::uint32_t checksum(std::string_view bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c = kCrcTable[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string frame(std::string_view payload) {
+    std::string out;
+    out.reserve(kFrameHead + payload.size());
+    putU32(out, static_cast<std::uint32_t>(payload.size()));
+    putU32(out, checksum(payload));
+    out += payload;
+    return out;
+}
+
+std::string header(std::string_view tool, std::int64_t time) {
+    std::string out = "H";
+    putU32(out, kVersion);
+    putText(out, tool);
+    putI64(out, time);
+    return out;
+}
+
+void moved(std::string& out, std::string_view from, std::string_view to, const FileIdentity& left) {
+    out.clear();
+    out += 'M';
+    putText(out, from);
+    putText(out, to);
+    putIdentity(out, left);
+}
+
+std::string retimed(std::string_view path, const FileIdentity& left, const FileTimes& before) {
+    std::string out = "T";
+    putText(out, path);
+    putIdentity(out, left);
+    putTimes(out, before);
+    return out;
+}
+
+std::string created(std::string_view path, const FileIdentity& left) {
+    std::string out = "C";
+    putText(out, path);
+    putIdentity(out, left);
+    return out;
+}
+
+std::string kept(std::string_view path, const FileTimes& before, std::uint32_t mode,
+                 std::string_view content) {
+    std::string out = "K";
+    putText(out, path);
+    putTimes(out, before);
+    putU32(out, mode);
+    putText(out, content);
+    return out;
+}
+
+std::string replaced(std::string_view path, const FileIdentity& left) {
+    std::string out = "R";
+    putText(out, path);
+    putIdentity(out, left);
+    return out;
+}
+
+std::string batchEnded() {
+    return "E";
+}
+std::string undoBegun() {
+    return "U";
+}
+std::string undone(std::uint32_t changeIndex) {
+    std::string out = "D";
+    putU32(out, changeIndex);
+    return out;
+}
+std::string undoFinished() {
+    return "F";
+}
+
+} // namespace record
+
+BatchRecord parseBatchRecord(std::string_view bytes) {
+    BatchRecord rec;
+    std::map<std::string, KeptContent> kept;
+    const std::size_t total = bytes.size();
+    while (bytes.size() >= record::kFrameHead) {
+        FieldReader head(bytes.substr(0, record::kFrameHead));
+        const std::uint32_t length = head.u32();
+        const std::uint32_t check = head.u32();
+        if (length == 0) {
+            break; // the unwritten rest of the file
+        }
+        if (length > bytes.size() - record::kFrameHead) {
+            ++rec.damaged; // torn off at the end
+            break;
+        }
+        const std::string_view payload = bytes.substr(record::kFrameHead, length);
+        if (record::checksum(payload) != check || !takePiece(payload, rec, kept)) {
+            ++rec.damaged;
+            if (!rec.readable) {
+                break; // without its header nothing of a record is proven
+            }
+        }
+        bytes.remove_prefix(record::kFrameHead + length);
+        rec.end = total - bytes.size();
+    }
+    if (bytes.size() < record::kFrameHead &&
+        bytes.find_first_not_of('\0') != std::string_view::npos) {
+        ++rec.damaged; // a piece's head torn off at the end
+    }
+    return rec;
+}
+
+} // namespace harpoly

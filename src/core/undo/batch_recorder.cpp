@@ -1,0 +1,112 @@
+#include "core/undo/batch_recorder.h"
+
+#include "core/platform/whole_file.h"
+#include "core/undo/batch_record.h"
+#include "core/undo/undo_history.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace harpoly {
+
+BatchRecorder::BatchRecorder(UndoHistory* history, const std::string& tool, Flush flush)
+    : history_(history) {
+    if (!history_) {
+        return;
+    }
+    file_ = history_->newRecord();
+    if (!file_) {
+        return;
+    }
+    const bool started = file_->append(record::header(tool, history_->now()));
+    // A record that cannot be started, or not put on disk before the batch
+    // when it must be, is dropped: the batch runs unrecorded.
+    if (!started ||
+        (flush == Flush::First && (!file_->flush() || !syncFolder(history_->folder())))) {
+        const std::string path = file_->path();
+        file_.reset();
+        ::unlink(path.c_str());
+    }
+}
+
+BatchRecorder::~BatchRecorder() {
+    finish();
+}
+
+void BatchRecorder::append(std::string_view payload) {
+    if (file_ && file_->append(payload)) {
+        ++changes_;
+    }
+}
+
+void BatchRecorder::moved(const std::string& from, const std::string& to) {
+    if (!file_) {
+        return;
+    }
+    // The file as the batch left it: the undo leaves it be if it changed.
+    if (const auto left = identityOf(to, LinkHandling::Itself)) {
+        record::moved(piece_, from, to, *left);
+        append(piece_);
+    }
+}
+
+void BatchRecorder::retimed(const std::string& path, const FileTimes& before) {
+    if (!file_) {
+        return;
+    }
+    if (const auto left = identityOf(path, LinkHandling::Followed)) {
+        append(record::retimed(path, *left, before));
+    }
+}
+
+BatchRecorder::Prior BatchRecorder::beforeWriting(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return Prior::Nothing;
+    }
+    if (!file_ || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxKeptBytes) {
+        return Prior::Unrecorded;
+    }
+    try {
+        const auto content = readWholeFile(path);
+        const auto times = timesOf(path);
+        if (!content || !times || content->size() > kMaxKeptBytes) {
+            return Prior::Unrecorded;
+        }
+        // The old content must be on disk before the write destroys it.
+        if (!file_->append(record::kept(path, *times, st.st_mode & 07777, *content)) ||
+            !file_->flush()) {
+            return Prior::Unrecorded;
+        }
+        return Prior::Kept;
+    } catch (const std::exception&) {
+        return Prior::Unrecorded;
+    }
+}
+
+void BatchRecorder::written(const std::string& path, Prior prior) {
+    if (!file_ || prior == Prior::Unrecorded) {
+        return;
+    }
+    if (const auto left = identityOf(path, LinkHandling::Itself)) {
+        append(prior == Prior::Kept ? record::replaced(path, *left) : record::created(path, *left));
+    }
+}
+
+void BatchRecorder::finish() {
+    if (!file_) {
+        return;
+    }
+    const std::string path = file_->path();
+    if (changes_ == 0) {
+        file_.reset();
+        ::unlink(path.c_str());
+        return;
+    }
+    (void)file_->append(record::batchEnded());
+    FileDescriptor fd = file_->close();
+    file_.reset();
+    history_->flushLater(std::move(fd));
+}
+
+} // namespace harpoly

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/platform/file_identity.h"
+#include "core/undo/record_file.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace harpoly {
+
+class UndoHistory;
+
+// The largest content of a file written over that a record keeps; a larger
+// file is written over unrecorded, and an undo leaves it be.
+inline constexpr std::size_t kMaxKeptBytes = 64u << 20;
+
+// Records one batch while it runs, so that it can be undone later. Made after
+// the user's OK and before the first change: it writes what the batch is,
+// then one piece after each file it changed. Without a history, or when the
+// record cannot be made, it records nothing and the batch runs as ever.
+class BatchRecorder {
+public:
+    enum class Flush {
+        // The start is on disk before the first change. For batches whose
+        // undo needs what the change destroys (old times, old content).
+        First,
+        // Renames lose nothing: their record goes to disk after the batch,
+        // as the move journal flushes nothing for a move within one file
+        // system. A crash of the program keeps every piece written.
+        AtEnd,
+    };
+
+    BatchRecorder() = default;
+    BatchRecorder(UndoHistory* history, const std::string& tool, Flush flush);
+    BatchRecorder(BatchRecorder&&) = default;
+    BatchRecorder& operator=(BatchRecorder&&) = delete;
+    ~BatchRecorder();
+
+    // The file at `from` now stands at `to`.
+    void moved(const std::string& from, const std::string& to);
+    // The times of the file at `path` were changed from `before`.
+    void retimed(const std::string& path, const FileTimes& before);
+
+    // What stood at a path before the batch wrote it.
+    enum class Prior {
+        Nothing,   // no file: the batch creates one
+        Kept,      // its content is on record
+        Unrecorded // it cannot be kept: writing over it is not undone
+    };
+    // Before writing `path`: keeps what stands there, on disk before the write.
+    Prior beforeWriting(const std::string& path);
+    // After writing `path` over what `prior` tells.
+    void written(const std::string& path, Prior prior);
+
+    // The end of the batch; a record of no change is removed. The destructor
+    // finishes too (a batch broken off by an error).
+    void finish();
+
+private:
+    void append(std::string_view payload);
+
+    UndoHistory* history_ = nullptr;
+    std::optional<RecordFile> file_;
+    std::string piece_; // reused for the pieces of moves
+    int changes_ = 0;
+};
+
+} // namespace harpoly

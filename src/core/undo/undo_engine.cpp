@@ -1,0 +1,351 @@
+#include "core/undo/undo_engine.h"
+
+#include "core/app/ui_ports.h"
+#include "core/browse/file_list_port.h"
+#include "core/platform/file_descriptor.h"
+#include "core/platform/file_move.h"
+#include "core/platform/shown_name.h"
+#include "core/platform/whole_file.h"
+#include "core/undo/undo_history.h"
+
+#include <ctime>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace harpoly {
+
+namespace {
+
+const char* const kNothingToUndo = "元に戻せる処理はありません。";
+const char* const kUnreadableRecords = "読めない記録がありました。その処理は元に戻せません。";
+const char* const kDamagedRecord = "記録の一部が読めません。読めた変更だけを元に戻します。";
+const char* const kChangedSince =
+    "次のファイルは処理の後で変更されていたため元に戻しませんでした。";
+const char* const kNotReversed = "次のファイルは元に戻せませんでした。";
+constexpr std::size_t kListedFiles = 20; // lines of a notice before "ほか...件"
+
+enum class Outcome {
+    Undone,
+    AlreadyUndone, // found as it was before the batch (an undo broken off after it)
+    Changed,       // not as the batch left it: left be
+    Failed,        // as the batch left it, but could not be put back
+};
+
+std::string baseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A moved file counts as back where it was when a file of its size and
+// modification time stands there (a move across file systems makes a new
+// inode; the mover keeps the time).
+bool standsAsBefore(const std::string& original, const FileIdentity& left) {
+    const auto id = identityOf(original, LinkHandling::Itself);
+    return id && id->size == left.size && id->modified == left.modified;
+}
+
+Outcome reverseMove(const BatchChange& c, const MoveFn& move) {
+    const auto id = identityOf(c.path, LinkHandling::Itself);
+    if (id && *id == c.left) {
+        return move(c.path, c.original) ? Outcome::Undone : Outcome::Failed;
+    }
+    if (!id && standsAsBefore(c.original, c.left)) {
+        return Outcome::AlreadyUndone;
+    }
+    return Outcome::Changed;
+}
+
+Outcome reverseTimes(const BatchChange& c) {
+    const auto id = identityOf(c.path, LinkHandling::Followed);
+    if (id && *id == c.left) {
+        return setFileTimes(c.path, c.before) ? Outcome::Undone : Outcome::Failed;
+    }
+    if (id && id->inode == c.left.inode && id->size == c.left.size &&
+        id->modified == c.before.modified) {
+        return Outcome::AlreadyUndone;
+    }
+    return Outcome::Changed;
+}
+
+Outcome removeCreated(const BatchChange& c) {
+    const auto id = identityOf(c.path, LinkHandling::Itself);
+    if (id && *id == c.left) {
+        if (::unlink(c.path.c_str()) != 0) {
+            return Outcome::Failed;
+        }
+        syncFolder(folderOf(c.path));
+        return Outcome::Undone;
+    }
+    return id ? Outcome::Changed : Outcome::AlreadyUndone;
+}
+
+// Puts the previous content back with its permission bits and times.
+bool putBack(const BatchChange& c) {
+    try {
+        writeWholeFile(c.path, c.previous);
+    } catch (const std::exception&) {
+        return false;
+    }
+    (void)::chmod(c.path.c_str(), c.mode);
+    return setFileTimes(c.path, c.before);
+}
+
+Outcome restoreReplaced(const BatchChange& c) {
+    const auto id = identityOf(c.path, LinkHandling::Itself);
+    if (id && *id == c.left) {
+        return putBack(c) ? Outcome::Undone : Outcome::Failed;
+    }
+    // The content already back (an undo broken off before the times were):
+    // only the times and bits are put back again.
+    if (id && id->size == c.previous.size()) {
+        try {
+            if (readWholeFile(c.path) == c.previous) {
+                (void)::chmod(c.path.c_str(), c.mode);
+                (void)setFileTimes(c.path, c.before);
+                return Outcome::AlreadyUndone;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return Outcome::Changed;
+}
+
+Outcome reverse(const BatchChange& c, const MoveFn& move) {
+    switch (c.kind) {
+    case BatchChange::Kind::Moved:
+        return reverseMove(c, move);
+    case BatchChange::Kind::Retimed:
+        return reverseTimes(c);
+    case BatchChange::Kind::Created:
+        return removeCreated(c);
+    case BatchChange::Kind::Replaced:
+        return restoreReplaced(c);
+    }
+    return Outcome::Changed;
+}
+
+// A file as the undo's texts name it: its name alone in the list's folder,
+// else its whole path.
+std::string shownFile(const std::string& path, const std::string& displayFolder) {
+    return folderOf(path) == displayFolder ? shownName(baseName(path)) : shownPath(path);
+}
+
+std::string changeLine(const BatchChange& c, const std::string& displayFolder) {
+    const std::string file = shownFile(c.path, displayFolder);
+    switch (c.kind) {
+    case BatchChange::Kind::Moved:
+        if (folderOf(c.path) == folderOf(c.original)) {
+            return file + " -> " + shownName(baseName(c.original));
+        }
+        return file + " -> " + shownPath(c.original);
+    case BatchChange::Kind::Retimed:
+        return file + " " + localTimeText(c.left.modified.seconds) + " -> " +
+               localTimeText(c.before.modified.seconds);
+    case BatchChange::Kind::Created:
+        return file + " -> 削除";
+    case BatchChange::Kind::Replaced:
+        return file + " -> 前の内容";
+    }
+    return file;
+}
+
+std::string fileList(const std::vector<std::string>& files) {
+    std::string text;
+    for (std::size_t i = 0; i < files.size() && i < kListedFiles; ++i) {
+        text += "\n" + files[i];
+    }
+    if (files.size() > kListedFiles) {
+        text += "\nほか" + std::to_string(files.size() - kListedFiles) + "件";
+    }
+    return text;
+}
+
+struct Candidate {
+    std::string path;
+    BatchRecord record;
+};
+
+// The newest record with a change not yet undone. Records that prove
+// nothing (no whole header, or no whole change) are gathered in `unreadable`.
+std::optional<Candidate> newestNotUndone(UndoHistory& history,
+                                         std::vector<std::string>& unreadable) {
+    for (const std::string& path : history.recordPaths()) {
+        BatchRecord rec = history.read(path);
+        if (!rec.readable || (rec.changes.empty() && rec.damaged > 0)) {
+            unreadable.push_back(path);
+            continue;
+        }
+        if (!rec.undoFinished && !rec.changes.empty()) {
+            return Candidate{path, std::move(rec)};
+        }
+    }
+    return std::nullopt;
+}
+
+struct Reversal {
+    std::vector<const BatchChange*> changed, failed;
+    std::vector<const BatchChange*> done; // undone now or found undone
+};
+
+// Reverses the changes of `rec` not yet marked undone, newest first,
+// writing the progress into its record file.
+Reversal reverseRecord(UndoHistory& history, const std::string& path, const BatchRecord& rec,
+                       const MoveFn& move, BusyIndicator* busy,
+                       const std::function<void(UndoStep)>& reached) {
+    const auto reach = [&](UndoStep step) {
+        if (reached) {
+            reached(step);
+        }
+    };
+    history.waitForFlush();
+    // Without its record file the undo still runs: each reversal checks the
+    // file first, so running it again later does no harm.
+    std::optional<RecordFile> file = RecordFile::openAt(path, rec.end);
+    if (file && !rec.undoBegun) {
+        (void)file->append(record::undoBegun());
+    }
+    reach(UndoStep::RecordBegun);
+    Reversal result;
+    for (std::size_t i = rec.changes.size(); i-- > 0;) {
+        const BatchChange& c = rec.changes[i];
+        if (!rec.undone[i]) {
+            switch (reverse(c, move)) {
+            case Outcome::Undone:
+                reach(UndoStep::FileUndone);
+                [[fallthrough]];
+            case Outcome::AlreadyUndone:
+                result.done.push_back(&c);
+                if (file) {
+                    (void)file->append(record::undone(static_cast<std::uint32_t>(i)));
+                }
+                break;
+            case Outcome::Changed:
+                result.changed.push_back(&c);
+                break;
+            case Outcome::Failed:
+                result.failed.push_back(&c);
+                break;
+            }
+        }
+        if (busy) {
+            busy->step();
+        }
+    }
+    reach(UndoStep::BeforeRecordEnd);
+    if (file) {
+        (void)file->append(record::undoFinished());
+        history.flushLater(file->close());
+    }
+    return result;
+}
+
+void removeRecords(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) {
+        ::unlink(p.c_str());
+    }
+}
+
+} // namespace
+
+std::string localTimeText(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    ::tzset();
+    if (!::localtime_r(&t, &local)) {
+        return std::to_string(seconds);
+    }
+    char text[64];
+    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+    return text;
+}
+
+UndoResult undoLastBatch(const UndoPorts& ports) {
+    std::vector<std::string> unreadable;
+    std::optional<Candidate> found = newestNotUndone(ports.history, unreadable);
+    // Told once: the records that prove nothing go once the user has seen so.
+    const std::string unreadableLine = unreadable.empty() ? "" : kUnreadableRecords;
+    removeRecords(unreadable);
+    if (!found) {
+        ports.prompter.notice(unreadableLine.empty() ? kNothingToUndo
+                                                     : kNothingToUndo + ("\n" + unreadableLine),
+                              kUndoCaption);
+        return UndoResult::NothingToUndo;
+    }
+    const BatchRecord& rec = found->record;
+
+    std::string detail;
+    if (!unreadableLine.empty()) {
+        detail += unreadableLine + "\n";
+    }
+    if (rec.damaged > 0) {
+        detail += std::string(kDamagedRecord) + "\n";
+    }
+    for (std::size_t i = rec.changes.size(); i-- > 0;) {
+        if (!rec.undone[i]) {
+            detail += changeLine(rec.changes[i], ports.displayFolder) + "\n";
+        }
+    }
+    const std::string question =
+        shownName(rec.tool) + "(" + localTimeText(rec.time) + ")の変更を元に戻しますか?";
+    if (!ports.prompter.ask(question, kUndoCaption, detail)) {
+        return UndoResult::Cancelled;
+    }
+
+    FileListPort& list = ports.list;
+    const int current = list.currentIndex();
+    const std::string currentName =
+        current >= 0 && current < list.count() ? list.name(current) : std::string();
+    const std::string currentPath = ports.displayFolder + currentName;
+
+    ports.busy.begin(static_cast<int>(rec.changes.size()));
+    const Reversal result =
+        reverseRecord(ports.history, found->path, rec, ports.move, &ports.busy, ports.reached);
+    ports.busy.end();
+
+    // The current entry stays current, under its old name when the undo
+    // gave it back.
+    std::string reselect = currentName;
+    for (const BatchChange* c : result.done) {
+        if (!currentName.empty() && c->kind == BatchChange::Kind::Moved && c->path == currentPath &&
+            folderOf(c->original) == ports.displayFolder) {
+            reselect = baseName(c->original);
+        }
+    }
+    list.refresh(reselect);
+
+    std::string report;
+    const auto listFiles = [&](const char* heading, const std::vector<const BatchChange*>& cs) {
+        if (cs.empty()) {
+            return;
+        }
+        std::vector<std::string> files;
+        for (const BatchChange* c : cs) {
+            files.push_back(shownFile(c->path, ports.displayFolder));
+        }
+        report += (report.empty() ? "" : "\n") + std::string(heading) + fileList(files);
+    };
+    listFiles(kChangedSince, result.changed);
+    listFiles(kNotReversed, result.failed);
+    if (!report.empty()) {
+        ports.prompter.notice(report, kUndoCaption);
+    }
+    return UndoResult::Undone;
+}
+
+int finishInterruptedUndos(UndoHistory& history, const MoveFn& move) {
+    int finished = 0;
+    for (const std::string& path : history.recordPaths()) {
+        const BatchRecord rec = history.read(path);
+        if (rec.readable && rec.undoBegun && !rec.undoFinished) {
+            (void)reverseRecord(history, path, rec, move, nullptr, {});
+            ++finished;
+        }
+    }
+    return finished;
+}
+
+void finishInterruptedUndos() {
+    (void)finishInterruptedUndos(programUndoHistory(), moveFileNoReplace);
+}
+
+} // namespace harpoly

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/platform/file_descriptor.h"
+#include "core/undo/batch_record.h"
+#include "core/undo/record_file.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace harpoly {
+
+// How many batches the history keeps; older records are removed when a new
+// batch begins.
+inline constexpr int kKeptBatches = 10;
+
+// The folder of batch records: one file per batch, named by a running
+// number, so that the newest is last in name order. The program keeps one
+// history (programUndoHistory); tests make their own in a folder of theirs.
+class UndoHistory {
+public:
+    // `now` tells the time in seconds since 1970 UTC; the system clock when empty.
+    explicit UndoHistory(std::string folder, std::function<std::int64_t()> now = {});
+    ~UndoHistory();
+    UndoHistory(const UndoHistory&) = delete;
+    UndoHistory& operator=(const UndoHistory&) = delete;
+
+    const std::string& folder() const { return folder_; }
+    std::int64_t now() const;
+
+    // A new record file for the next batch, after removing the oldest records
+    // beyond the last kKeptBatches - 1. Nothing when it cannot be made.
+    std::optional<RecordFile> newRecord();
+
+    // The record files, newest first.
+    std::vector<std::string> recordPaths();
+
+    // Reads one record (at most kMaxRecordBytes of it; a longer one is not
+    // readable).
+    BatchRecord read(const std::string& path);
+
+    // Puts a finished record on disk on a thread of its own, so the batch
+    // does not wait for the disk; one flush runs at a time.
+    void flushLater(FileDescriptor fd);
+    void waitForFlush();
+
+private:
+    std::string folder_;
+    std::function<std::int64_t()> now_;
+    std::thread flusher_;
+};
+
+inline constexpr std::size_t kMaxRecordBytes = 256u << 20;
+
+// The program's history: $XDG_STATE_HOME/harpoly/batches/, next to the move journal.
+UndoHistory& programUndoHistory();
+std::string undoHistoryFolder();
+
+} // namespace harpoly
