@@ -68,8 +68,9 @@ BatchRecorder::Prior BatchRecorder::beforeWriting(const std::string& path) {
         return Prior::Unrecorded;
     }
     try {
-        const auto content = readWholeFile(path);
+        // The times first: reading the content may touch the access time.
         const auto times = timesOf(path);
+        const auto content = readWholeFile(path);
         if (!content || !times || content->size() > kMaxKeptBytes) {
             return Prior::Unrecorded;
         }
@@ -106,6 +107,7 @@ void BatchRecorder::finish() {
     (void)file_->append(record::batchEnded());
     FileDescriptor fd = file_->close();
     file_.reset();
+    history_->prune();
     history_->flushLater(std::move(fd));
 }
 

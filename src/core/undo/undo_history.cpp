@@ -78,12 +78,16 @@ std::optional<RecordFile> UndoHistory::newRecord() {
     if (!paths.empty()) {
         next = *recordNumber(paths.front().substr(folder_.size())) + 1;
     }
-    for (std::size_t i = kKeptBatches - 1; i < paths.size(); ++i) {
-        ::unlink(paths[i].c_str());
-    }
     char name[64];
     std::snprintf(name, sizeof name, "%020llu%s", static_cast<unsigned long long>(next), kSuffix);
     return RecordFile::create(folder_ + name);
+}
+
+void UndoHistory::prune() {
+    const std::vector<std::string> paths = recordPaths();
+    for (std::size_t i = kKeptBatches; i < paths.size(); ++i) {
+        ::unlink(paths[i].c_str());
+    }
 }
 
 BatchRecord UndoHistory::read(const std::string& path) {

@@ -31,9 +31,10 @@ public:
     const std::string& folder() const { return folder_; }
     std::int64_t now() const;
 
-    // A new record file for the next batch, after removing the oldest records
-    // beyond the last kKeptBatches - 1. Nothing when it cannot be made.
+    // A new record file for the next batch. Nothing when it cannot be made.
     std::optional<RecordFile> newRecord();
+    // Removes the oldest records beyond the last kKeptBatches.
+    void prune();
 
     // The record files, newest first.
     std::vector<std::string> recordPaths();
