@@ -63,7 +63,7 @@ bool runRenameWalk(const BatchPorts& ports, const std::string& folder, const std
                 const std::string to = pathInFolder(folder, next->newName);
                 ok = ports.move(from, to);
                 if (ok) {
-                    record.moved(from, to);
+                    record.renamed(folder, next->oldName, next->newName);
                 }
             }
             if (i == current) {

@@ -118,9 +118,38 @@ struct KeptContent {
     std::string content;
 };
 
+// What pieces refer back to.
+struct ReadingState {
+    std::map<std::string, KeptContent> kept;
+    std::string folder;                                  // of the renames
+    std::map<std::uint32_t, std::size_t> waitingRenames; // by ordinal: their change
+};
+
+// Gives the renames from the `first`-th change on their identities.
+bool takeIdentities(FieldReader& in, BatchRecord& record, ReadingState& state) {
+    const std::uint32_t first = in.u32();
+    const std::uint32_t count = in.u32();
+    std::vector<FileIdentity> ids;
+    for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
+        ids.push_back(in.identity());
+    }
+    if (!in.atEnd()) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto waiting = state.waitingRenames.find(first + i);
+        if (waiting != state.waitingRenames.end()) {
+            record.changes[waiting->second].left = ids[i];
+            record.changes[waiting->second].proven = true;
+            state.waitingRenames.erase(waiting);
+        }
+    }
+    return true;
+}
+
 // Reads one piece into `record`; false when its fields do not add up.
-bool takePiece(std::string_view payload, BatchRecord& record,
-               std::map<std::string, KeptContent>& kept) {
+bool takePiece(std::string_view payload, BatchRecord& record, ReadingState& state) {
+    std::map<std::string, KeptContent>& kept = state.kept;
     if (payload.empty()) {
         return false;
     }
@@ -149,6 +178,26 @@ bool takePiece(std::string_view payload, BatchRecord& record,
         change.path = in.text();
         change.left = in.identity();
         break;
+    case 'P':
+        state.folder = in.text();
+        return in.atEnd() && !state.folder.empty();
+    case 'N': {
+        const std::uint32_t ordinal = in.u32();
+        const std::string from = in.text();
+        const std::string to = in.text();
+        if (!in.atEnd() || state.folder.empty() || from.empty() || to.empty() ||
+            state.waitingRenames.count(ordinal) != 0) {
+            return false;
+        }
+        state.waitingRenames[ordinal] = record.changes.size();
+        change.kind = BatchChange::Kind::Moved;
+        change.original = state.folder + from;
+        change.path = state.folder + to;
+        change.proven = false;
+        break;
+    }
+    case 'I':
+        return takeIdentities(in, record, state);
     case 'T':
         change.kind = BatchChange::Kind::Retimed;
         change.path = in.text();
@@ -254,6 +303,32 @@ void moved(std::string& out, std::string_view from, std::string_view to, const F
     putIdentity(out, left);
 }
 
+std::string folder(std::string_view path) {
+    std::string out = "P";
+    putText(out, path);
+    return out;
+}
+
+void renamed(std::string& out, std::uint32_t ordinal, std::string_view fromName,
+             std::string_view toName) {
+    out.clear();
+    out += 'N';
+    putU32(out, ordinal);
+    putText(out, fromName);
+    putText(out, toName);
+}
+
+std::string identities(std::uint32_t first, const std::vector<FileIdentity>& left) {
+    std::string out = "I";
+    out.reserve(9 + left.size() * 32);
+    putU32(out, first);
+    putU32(out, static_cast<std::uint32_t>(left.size()));
+    for (const FileIdentity& id : left) {
+        putIdentity(out, id);
+    }
+    return out;
+}
+
 std::string retimed(std::string_view path, const FileIdentity& left, const FileTimes& before) {
     std::string out = "T";
     putText(out, path);
@@ -305,7 +380,7 @@ std::string undoFinished() {
 
 BatchRecord parseBatchRecord(std::string_view bytes) {
     BatchRecord rec;
-    std::map<std::string, KeptContent> kept;
+    ReadingState state;
     const std::size_t total = bytes.size();
     while (bytes.size() >= record::kFrameHead) {
         FieldReader head(bytes.substr(0, record::kFrameHead));
@@ -319,7 +394,7 @@ BatchRecord parseBatchRecord(std::string_view bytes) {
             break;
         }
         const std::string_view payload = bytes.substr(record::kFrameHead, length);
-        if (record::checksum(payload) != check || !takePiece(payload, rec, kept)) {
+        if (record::checksum(payload) != check || !takePiece(payload, rec, state)) {
             ++rec.damaged;
             if (!rec.readable) {
                 break; // without its header nothing of a record is proven
@@ -331,6 +406,9 @@ BatchRecord parseBatchRecord(std::string_view bytes) {
     if (bytes.size() < record::kFrameHead &&
         bytes.find_first_not_of('\0') != std::string_view::npos) {
         ++rec.damaged; // a piece's head torn off at the end
+    }
+    for (const BatchChange& c : rec.changes) {
+        rec.damaged += c.proven ? 0 : 1;
     }
     return rec;
 }

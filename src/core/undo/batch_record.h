@@ -24,6 +24,9 @@ struct BatchChange {
     FileTimes before;       // Retimed, Replaced: the times before the batch
     std::string previous;   // Replaced: the content before the batch
     std::uint32_t mode = 0; // Replaced: the permission bits before the batch
+    // Whether `left` is on record: a rename's identity is recorded after the
+    // batch, and a crash before then leaves the rename unproven.
+    bool proven = true;
 };
 
 // A batch's record as read back: what the batch was, what it changed, and
@@ -37,7 +40,7 @@ struct BatchRecord {
     bool ended = false;       // the batch ran to its end
     bool undoBegun = false;
     bool undoFinished = false;
-    int damaged = 0;     // pieces that failed their check and were left out
+    int damaged = 0;     // pieces that failed their check, and unproven changes, left out
     std::size_t end = 0; // where the whole pieces end: later pieces go there
 };
 
@@ -55,6 +58,15 @@ std::uint32_t checksum(std::string_view bytes);
 // The payloads of the pieces.
 std::string header(std::string_view tool, std::int64_t time);
 void moved(std::string& out, std::string_view from, std::string_view to, const FileIdentity& left);
+// The folder of the renames that follow.
+std::string folder(std::string_view path);
+// A rename inside that folder, the `ordinal`-th change of the batch; its
+// identity comes later, with `identities`.
+void renamed(std::string& out, std::uint32_t ordinal, std::string_view fromName,
+             std::string_view toName);
+// The identities of the renames from the `first`-th change on, in order. A
+// rename whose own piece was spoilt is passed over.
+std::string identities(std::uint32_t first, const std::vector<FileIdentity>& left);
 std::string retimed(std::string_view path, const FileIdentity& left, const FileTimes& before);
 std::string created(std::string_view path, const FileIdentity& left);
 // The previous content of a file about to be written over; `replaced`

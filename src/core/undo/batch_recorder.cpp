@@ -50,6 +50,27 @@ void BatchRecorder::moved(const std::string& from, const std::string& to) {
     }
 }
 
+void BatchRecorder::renamed(const std::string& folder, const std::string& fromName,
+                            const std::string& toName) {
+    if (!file_) {
+        return;
+    }
+    if (folder != folder_ && file_->append(record::folder(folder))) {
+        folder_ = folder;
+    }
+    if (folder_ != folder) {
+        return;
+    }
+    if (renamed_.empty()) {
+        firstRenamed_ = changes_;
+    }
+    record::renamed(piece_, changes_, fromName, toName);
+    if (file_->append(piece_)) {
+        ++changes_;
+        renamed_.push_back(folder + toName);
+    }
+}
+
 void BatchRecorder::retimed(const std::string& path, const FileTimes& before) {
     if (!file_) {
         return;
@@ -104,11 +125,27 @@ void BatchRecorder::finish() {
         ::unlink(path.c_str());
         return;
     }
-    (void)file_->append(record::batchEnded());
-    FileDescriptor fd = file_->close();
+    // The renamed files' identities, the end and the flush are left to the
+    // history's background job; the history waits for it before any other use.
+    history_->runLater([file = std::move(*file_), renamed = std::move(renamed_),
+                        first = firstRenamed_, history = history_]() mutable {
+        if (!renamed.empty()) {
+            std::vector<FileIdentity> ids;
+            ids.reserve(renamed.size());
+            for (const std::string& path : renamed) {
+                // A file gone already gets an identity no file has: its
+                // rename is not undone.
+                ids.push_back(identityOf(path, LinkHandling::Itself).value_or(FileIdentity{}));
+            }
+            (void)file.append(record::identities(first, ids));
+        }
+        (void)file.append(record::batchEnded());
+        FileDescriptor fd = file.close();
+        history->prune();
+        (void)::fdatasync(fd.get());
+        syncFolder(history->folder());
+    });
     file_.reset();
-    history_->prune();
-    history_->flushLater(std::move(fd));
 }
 
 } // namespace harpoly

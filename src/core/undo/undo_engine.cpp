@@ -8,6 +8,7 @@
 #include "core/platform/whole_file.h"
 #include "core/undo/undo_history.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <sys/stat.h>
@@ -171,11 +172,13 @@ std::optional<Candidate> newestNotUndone(UndoHistory& history,
                                          std::vector<std::string>& unreadable) {
     for (const std::string& path : history.recordPaths()) {
         BatchRecord rec = history.read(path);
-        if (!rec.readable || (rec.changes.empty() && rec.damaged > 0)) {
+        const bool provesAChange = std::any_of(rec.changes.begin(), rec.changes.end(),
+                                               [](const BatchChange& c) { return c.proven; });
+        if (!rec.readable || (!provesAChange && rec.damaged > 0)) {
             unreadable.push_back(path);
             continue;
         }
-        if (!rec.undoFinished && !rec.changes.empty()) {
+        if (!rec.undoFinished && provesAChange) {
             return Candidate{path, std::move(rec)};
         }
     }
@@ -208,7 +211,7 @@ Reversal reverseRecord(UndoHistory& history, const std::string& path, const Batc
     Reversal result;
     for (std::size_t i = rec.changes.size(); i-- > 0;) {
         const BatchChange& c = rec.changes[i];
-        if (!rec.undone[i]) {
+        if (!rec.undone[i] && c.proven) {
             switch (reverse(c, move)) {
             case Outcome::Undone:
                 reach(UndoStep::FileUndone);
@@ -281,7 +284,7 @@ UndoResult undoLastBatch(const UndoPorts& ports) {
         detail += std::string(kDamagedRecord) + "\n";
     }
     for (std::size_t i = rec.changes.size(); i-- > 0;) {
-        if (!rec.undone[i]) {
+        if (!rec.undone[i] && rec.changes[i].proven) {
             detail += changeLine(rec.changes[i], ports.displayFolder) + "\n";
         }
     }

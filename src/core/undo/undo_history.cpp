@@ -52,6 +52,11 @@ std::int64_t UndoHistory::now() const {
 }
 
 std::vector<std::string> UndoHistory::recordPaths() {
+    waitForFlush();
+    return listRecords();
+}
+
+std::vector<std::string> UndoHistory::listRecords() const {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder_.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
@@ -73,7 +78,7 @@ std::optional<RecordFile> UndoHistory::newRecord() {
     if (folder_.empty() || !makeFolders(folder_)) {
         return std::nullopt;
     }
-    const std::vector<std::string> paths = recordPaths();
+    const std::vector<std::string> paths = listRecords();
     std::uint64_t next = 1;
     if (!paths.empty()) {
         next = *recordNumber(paths.front().substr(folder_.size())) + 1;
@@ -84,13 +89,14 @@ std::optional<RecordFile> UndoHistory::newRecord() {
 }
 
 void UndoHistory::prune() {
-    const std::vector<std::string> paths = recordPaths();
+    const std::vector<std::string> paths = listRecords();
     for (std::size_t i = kKeptBatches; i < paths.size(); ++i) {
         ::unlink(paths[i].c_str());
     }
 }
 
 BatchRecord UndoHistory::read(const std::string& path) {
+    waitForFlush();
     try {
         const FileBytes bytes = readFileHead(path, kMaxRecordBytes);
         if (bytes.shortened()) {
@@ -103,8 +109,7 @@ BatchRecord UndoHistory::read(const std::string& path) {
 }
 
 void UndoHistory::flushLater(FileDescriptor fd) {
-    waitForFlush();
-    flusher_ = std::thread([fd = std::move(fd), folder = folder_] {
+    runLater([fd = std::move(fd), folder = folder_] {
         (void)::fdatasync(fd.get());
         syncFolder(folder);
     });

@@ -33,22 +33,32 @@ public:
 
     // A new record file for the next batch. Nothing when it cannot be made.
     std::optional<RecordFile> newRecord();
-    // Removes the oldest records beyond the last kKeptBatches.
+    // Removes the oldest records beyond the last kKeptBatches (also from a
+    // job run later).
     void prune();
 
-    // The record files, newest first.
+    // The record files, newest first (after the work left to the background).
     std::vector<std::string> recordPaths();
 
     // Reads one record (at most kMaxRecordBytes of it; a longer one is not
     // readable).
     BatchRecord read(const std::string& path);
 
-    // Puts a finished record on disk on a thread of its own, so the batch
-    // does not wait for the disk; one flush runs at a time.
+    // Runs the end of a batch's record (the identities of renamed files, the
+    // flush to disk) on a thread of its own, so the batch does not wait for
+    // it. One such job runs at a time; every other use of the history waits
+    // for it first.
+    template <typename Job> void runLater(Job job) {
+        waitForFlush();
+        flusher_ = std::thread(std::move(job));
+    }
+    // Puts a finished record on disk in the background.
     void flushLater(FileDescriptor fd);
     void waitForFlush();
 
 private:
+    std::vector<std::string> listRecords() const;
+
     std::string folder_;
     std::function<std::int64_t()> now_;
     std::thread flusher_;

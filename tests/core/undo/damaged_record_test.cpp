@@ -33,42 +33,43 @@ const char* const kUnreadable = "読めない記録がありました。その�
 
 TEST(DamagedRecord, OnlyWholeChangesAreUndoneAndTheDamageIsToldOnce) {
     // The record of renaming a, b, c to n1, n2, n3 has the pieces: header,
-    // n1, n2, n3, end.
+    // folder, n1, n2, n3, their identities, end.
     struct Case {
         const char* what;
         std::function<void(std::string&, const std::vector<std::size_t>&)> damage;
         std::set<std::string> after; // empty: nothing can be undone
         const char* detail;
     };
+    const std::set<std::string> untouched{"n1.txt", "n2.txt", "n3.txt"};
     const Case cases[] = {
-        {"torn inside the third change",
-         [](std::string& b, const auto& at) { b.resize(at[3] + 12); },
-         {"a.txt", "b.txt", "n3.txt"},
-         "n2.txt -> b.txt\nn1.txt -> a.txt\n"},
+        {"torn inside its end",
+         [](std::string& b, const auto& at) { b.resize(at[6] + 6); },
+         {"a.txt", "b.txt", "c.txt"},
+         "n3.txt -> c.txt\nn2.txt -> b.txt\nn1.txt -> a.txt\n"},
         {"a name edited by hand",
          [](std::string& b, const auto& at) {
-             const std::size_t name = b.find("n2.txt", at[2]);
+             const std::size_t name = b.find("n2.txt", at[3]);
              b[name + 1] = '9';
          },
          {"a.txt", "n2.txt", "c.txt"},
          "n3.txt -> c.txt\nn1.txt -> a.txt\n"},
         {"a check spoilt",
-         [](std::string& b, const auto& at) { b[at[1] + 5] ^= 0x40; },
+         [](std::string& b, const auto& at) { b[at[2] + 5] ^= 0x40; },
          {"n1.txt", "b.txt", "c.txt"},
          "n3.txt -> c.txt\nn2.txt -> b.txt\n"},
-        {"a length made too long",
-         [](std::string& b, const auto& at) { b[at[3] + 2] = 0x7f; },
-         {"a.txt", "b.txt", "n3.txt"},
-         "n2.txt -> b.txt\nn1.txt -> a.txt\n"},
-        {"the header spoilt", [](std::string& b, const auto&) { b[10] ^= 1; }, {}, nullptr},
-        {"every change spoilt",
-         [](std::string& b, const auto& at) {
-             for (int i = 1; i <= 3; ++i) {
-                 b[at[static_cast<std::size_t>(i)] + 9] ^= 1;
-             }
-         },
+        {"torn before the identities",
+         [](std::string& b, const auto& at) { b.resize(at[5] + 12); },
          {},
          nullptr},
+        {"a length made too long",
+         [](std::string& b, const auto& at) { b[at[4] + 2] = 0x7f; },
+         {},
+         nullptr},
+        {"the identities spoilt",
+         [](std::string& b, const auto& at) { b[at[5] + 20] ^= 1; },
+         {},
+         nullptr},
+        {"the header spoilt", [](std::string& b, const auto&) { b[10] ^= 1; }, {}, nullptr},
         {"not a record at all",
          [](std::string& b, const auto&) { b.assign(300, '\x5a'); },
          {},
@@ -83,15 +84,14 @@ TEST(DamagedRecord, OnlyWholeChangesAreUndoneAndTheDamageIsToldOnce) {
         const std::string path = rig.history.recordPaths().at(0);
         std::string bytes = readFile(path);
         const auto offsets = pieceOffsets(bytes);
-        ASSERT_EQ(offsets.size(), 5u);
+        ASSERT_EQ(offsets.size(), 7u);
         c.damage(bytes, offsets);
         writeFile(path, bytes);
 
         const UndoResult result = rig.undo();
         if (c.after.empty()) {
             EXPECT_EQ(result, UndoResult::NothingToUndo);
-            EXPECT_EQ(namesIn(rig.dir.path()),
-                      (std::set<std::string>{"n1.txt", "n2.txt", "n3.txt"}));
+            EXPECT_EQ(namesIn(rig.dir.path()), untouched);
             ASSERT_EQ(rig.undoPrompter.noticed.size(), 1u);
             EXPECT_EQ(rig.undoPrompter.noticed[0].text, kNothing + std::string("\n") + kUnreadable);
         } else {

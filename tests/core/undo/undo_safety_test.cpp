@@ -18,6 +18,9 @@ struct RenamedThree {
         rig.listFiles({{"a.txt", true}, {"b.txt", true}, {"c.txt", true}});
         before = folderState(rig.dir.path());
         renamed = renameNumbered(rig.batchPorts(), rig.dir.path(), "リネーム1", "n", 1);
+        // The record's end runs in the background: done before anyone can
+        // touch the files in the window.
+        rig.history.waitForFlush();
         rig.rereadList();
     }
     std::string noticed() const {
