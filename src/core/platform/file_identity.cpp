@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace harpoly {
 
@@ -29,6 +30,25 @@ std::optional<FileIdentity> identityOf(const std::string& path, LinkHandling lin
     }
     return FileIdentity{static_cast<std::uint64_t>(st.st_ino),
                         static_cast<std::uint64_t>(st.st_size), momentOf(st.st_mtim)};
+}
+
+bool inodesAreStable(const std::string& path) {
+    constexpr long kFuse = 0x65735546;
+    constexpr long kMsdos = 0x4d44;
+    constexpr long kExfat = 0x2011BAB0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct statfs fs {};
+    if (::statfs(folder.c_str(), &fs) != 0) {
+        return true;
+    }
+    const long type = static_cast<long>(fs.f_type);
+    return type != kFuse && type != kMsdos && type != kExfat;
+}
+
+bool sameFile(const FileIdentity& now, const FileIdentity& left, bool stableInodes) {
+    return now.size == left.size && now.modified == left.modified &&
+           (!stableInodes || now.inode == left.inode);
 }
 
 std::optional<FileTimes> timesOf(const std::string& path) {

@@ -36,6 +36,16 @@ enum class LinkHandling { Itself, Followed };
 // The identity of what stands at `path`; nothing when there is none.
 std::optional<FileIdentity> identityOf(const std::string& path, LinkHandling links);
 
+// Whether the file system holding `path` keeps a file's inode number for
+// good. FAT keeps none on disk (the number is made up while the file is in
+// memory), nor do most FUSE file systems (NTFS, exFAT and FAT sticks mounted
+// without privileges): there a file is told by its size and times alone.
+bool inodesAreStable(const std::string& path);
+
+// Whether `now` is the file `left` describes: the same size and modification
+// time, and the same inode where the file system keeps inodes.
+bool sameFile(const FileIdentity& now, const FileIdentity& left, bool stableInodes);
+
 // The access and modification times of the file at `path` (links followed).
 std::optional<FileTimes> timesOf(const std::string& path);
 

@@ -45,9 +45,14 @@ bool standsAsBefore(const std::string& original, const FileIdentity& left) {
     return id && id->size == left.size && id->modified == left.modified;
 }
 
+// Whether the file at `path` is as the batch left it.
+bool asLeft(const std::optional<FileIdentity>& id, const BatchChange& c) {
+    return id && sameFile(*id, c.left, inodesAreStable(c.path));
+}
+
 Outcome reverseMove(const BatchChange& c, const MoveFn& move) {
     const auto id = identityOf(c.path, LinkHandling::Itself);
-    if (id && *id == c.left) {
+    if (asLeft(id, c)) {
         return move(c.path, c.original) ? Outcome::Undone : Outcome::Failed;
     }
     if (!id && standsAsBefore(c.original, c.left)) {
@@ -58,11 +63,11 @@ Outcome reverseMove(const BatchChange& c, const MoveFn& move) {
 
 Outcome reverseTimes(const BatchChange& c) {
     const auto id = identityOf(c.path, LinkHandling::Followed);
-    if (id && *id == c.left) {
+    if (asLeft(id, c)) {
         return setFileTimes(c.path, c.before) ? Outcome::Undone : Outcome::Failed;
     }
-    if (id && id->inode == c.left.inode && id->size == c.left.size &&
-        id->modified == c.before.modified) {
+    if (id &&
+        sameFile(*id, {c.left.inode, c.left.size, c.before.modified}, inodesAreStable(c.path))) {
         return Outcome::AlreadyUndone;
     }
     return Outcome::Changed;
@@ -70,7 +75,7 @@ Outcome reverseTimes(const BatchChange& c) {
 
 Outcome removeCreated(const BatchChange& c) {
     const auto id = identityOf(c.path, LinkHandling::Itself);
-    if (id && *id == c.left) {
+    if (asLeft(id, c)) {
         if (::unlink(c.path.c_str()) != 0) {
             return Outcome::Failed;
         }
@@ -93,7 +98,7 @@ bool putBack(const BatchChange& c) {
 
 Outcome restoreReplaced(const BatchChange& c) {
     const auto id = identityOf(c.path, LinkHandling::Itself);
-    if (id && *id == c.left) {
+    if (asLeft(id, c)) {
         return putBack(c) ? Outcome::Undone : Outcome::Failed;
     }
     // The content already back (an undo broken off before the times were):
