@@ -353,7 +353,8 @@ int finishInterruptedUndos(UndoHistory& history, const MoveFn& move) {
 }
 
 void finishInterruptedUndos() {
-    (void)finishInterruptedUndos(programUndoHistory(), moveFileNoReplace);
+    UndoHistory history(undoHistoryFolder());
+    (void)finishInterruptedUndos(history, moveFileNoReplace);
 }
 
 } // namespace harpoly

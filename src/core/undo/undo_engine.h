@@ -46,7 +46,7 @@ UndoResult undoLastBatch(const UndoPorts& ports);
 // at start-up after the interrupted moves are settled. Returns how many.
 int finishInterruptedUndos(UndoHistory& history, const MoveFn& move);
 
-// The program's start-up call: its own history and moveFileNoReplace.
+// The program's start-up call: the program's history folder and moveFileNoReplace.
 void finishInterruptedUndos();
 
 // A moment as the undo's question shows it, in local time:

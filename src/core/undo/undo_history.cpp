@@ -126,9 +126,4 @@ std::string undoHistoryFolder() {
     return state.empty() ? state : state + "batches/";
 }
 
-UndoHistory& programUndoHistory() {
-    static UndoHistory history(undoHistoryFolder());
-    return history;
-}
-
 } // namespace harpoly

@@ -18,8 +18,8 @@ namespace harpoly {
 inline constexpr int kKeptBatches = 10;
 
 // The folder of batch records: one file per batch, named by a running
-// number, so that the newest is last in name order. The program keeps one
-// history (programUndoHistory); tests make their own in a folder of theirs.
+// number, so that the newest is last in name order. The main window keeps
+// the program's (undoHistoryFolder); tests make their own in a folder of theirs.
 class UndoHistory {
 public:
     // `now` tells the time in seconds since 1970 UTC; the system clock when empty.
@@ -66,8 +66,8 @@ private:
 
 inline constexpr std::size_t kMaxRecordBytes = 256u << 20;
 
-// The program's history: $XDG_STATE_HOME/harpoly/batches/, next to the move journal.
-UndoHistory& programUndoHistory();
+// The program's history folder: $XDG_STATE_HOME/harpoly/batches/, next to
+// the move journal.
 std::string undoHistoryFolder();
 
 } // namespace harpoly
