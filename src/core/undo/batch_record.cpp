@@ -53,6 +53,13 @@ void putTimes(std::string& out, const FileTimes& t) {
     putMoment(out, t.modified);
 }
 
+std::string pathAndIdentity(char type, std::string_view path, const FileIdentity& left) {
+    std::string out(1, type);
+    putText(out, path);
+    putIdentity(out, left);
+    return out;
+}
+
 // Takes fields off the front of one piece; any shortfall spoils the piece.
 class FieldReader {
 public:
@@ -85,25 +92,10 @@ public:
         in_.remove_prefix(length);
         return s;
     }
-    FileMoment moment() {
-        FileMoment m;
-        m.seconds = i64();
-        m.nanoseconds = i64();
-        return m;
-    }
-    FileIdentity identity() {
-        FileIdentity id;
-        id.inode = u64();
-        id.size = u64();
-        id.modified = moment();
-        return id;
-    }
-    FileTimes times() {
-        FileTimes t;
-        t.accessed = moment();
-        t.modified = moment();
-        return t;
-    }
+    // Braced lists read their fields left to right.
+    FileMoment moment() { return FileMoment{i64(), i64()}; }
+    FileIdentity identity() { return FileIdentity{u64(), u64(), moment()}; }
+    FileTimes times() { return FileTimes{moment(), moment()}; }
 
 private:
     std::string_view in_;
@@ -338,10 +330,7 @@ std::string retimed(std::string_view path, const FileIdentity& left, const FileT
 }
 
 std::string created(std::string_view path, const FileIdentity& left) {
-    std::string out = "C";
-    putText(out, path);
-    putIdentity(out, left);
-    return out;
+    return pathAndIdentity('C', path, left);
 }
 
 std::string kept(std::string_view path, const FileTimes& before, std::uint32_t mode,
@@ -355,10 +344,7 @@ std::string kept(std::string_view path, const FileTimes& before, std::uint32_t m
 }
 
 std::string replaced(std::string_view path, const FileIdentity& left) {
-    std::string out = "R";
-    putText(out, path);
-    putIdentity(out, left);
-    return out;
+    return pathAndIdentity('R', path, left);
 }
 
 std::string batchEnded() {

@@ -22,22 +22,6 @@ void storeU32(char* at, std::uint32_t v) {
     }
 }
 
-bool writeAllAt(int fd, const char* data, std::size_t size, std::size_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 RecordFile::RecordFile(FileDescriptor fd, std::string path, std::size_t used)
@@ -134,7 +118,7 @@ bool RecordFile::append(std::string_view payload) {
     }
     if (!mapped_) {
         const std::string bytes = record::frame(payload);
-        if (!writeAllAt(fd_.get(), bytes.data(), bytes.size(), used_)) {
+        if (!writeFullyAt(fd_.get(), bytes, used_)) {
             return false;
         }
         used_ += size;
