@@ -1,7 +1,9 @@
 #include "core/undo/batch_record.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 namespace harpoly {
 
@@ -9,18 +11,26 @@ namespace {
 
 constexpr std::uint32_t kVersion = 1;
 
-constexpr std::array<std::uint32_t, 256> makeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
+// CRC-32 tables for eight bytes at a time: table[k][b] is the CRC of byte b
+// followed by k zero bytes.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables makeCrcTables() {
+    CrcTables t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k) {
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         }
-        table[i] = c;
+        t[0][i] = c;
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+        }
+    }
+    return t;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+constexpr CrcTables kCrc = makeCrcTables();
 
 void putU32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) {
@@ -113,8 +123,8 @@ struct KeptContent {
 // What pieces refer back to.
 struct ReadingState {
     std::map<std::string, KeptContent> kept;
-    std::string folder;                                  // of the renames
-    std::map<std::uint32_t, std::size_t> waitingRenames; // by ordinal: their change
+    std::string folder;                                            // of the renames
+    std::unordered_map<std::uint32_t, std::size_t> waitingRenames; // by ordinal: their change
 };
 
 // Gives the renames from the `first`-th change on their identities.
@@ -264,8 +274,19 @@ namespace record {
 
 std::uint32_t checksum(std::string_view bytes) {
     std::uint32_t c = 0xFFFFFFFFu;
-    for (const char ch : bytes) {
-        c = kCrcTable[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
+    const auto byte = [&bytes](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint32_t low =
+            c ^ (byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
+        c = kCrc[7][low & 0xFF] ^ kCrc[6][(low >> 8) & 0xFF] ^ kCrc[5][(low >> 16) & 0xFF] ^
+            kCrc[4][low >> 24] ^ kCrc[3][byte(i + 4)] ^ kCrc[2][byte(i + 5)] ^
+            kCrc[1][byte(i + 6)] ^ kCrc[0][byte(i + 7)];
+    }
+    for (; i < bytes.size(); ++i) {
+        c = kCrc[0][(c ^ byte(i)) & 0xFF] ^ (c >> 8);
     }
     return c ^ 0xFFFFFFFFu;
 }
@@ -368,6 +389,11 @@ BatchRecord parseBatchRecord(std::string_view bytes) {
     BatchRecord rec;
     ReadingState state;
     const std::size_t total = bytes.size();
+    // A rename's piece takes some 40 bytes: room for as many changes as the
+    // record can hold, so that a long batch is not copied as the list grows.
+    const std::size_t likely = std::min<std::size_t>(total / 40, 1u << 20);
+    rec.changes.reserve(likely);
+    state.waitingRenames.reserve(likely);
     while (bytes.size() >= record::kFrameHead) {
         FieldReader head(bytes.substr(0, record::kFrameHead));
         const std::uint32_t length = head.u32();

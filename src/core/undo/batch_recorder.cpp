@@ -52,24 +52,38 @@ void BatchRecorder::moved(const std::string& from, const std::string& to) {
 
 void BatchRecorder::renamed(const std::string& folder, const std::string& fromName,
                             const std::string& toName) {
-    if (!file_) {
+    if (!file_ || changes_ != 0) {
         return;
     }
-    if (folder != folder_ && file_->append(record::folder(folder))) {
-        folder_ = folder;
+    if (renames_.empty()) {
+        renameFolder_ = folder;
     }
-    if (folder_ != folder) {
-        return;
-    }
-    if (renamed_.empty()) {
-        firstRenamed_ = changes_;
-    }
-    record::renamed(piece_, changes_, fromName, toName);
-    if (file_->append(piece_)) {
-        ++changes_;
-        renamed_.push_back(folder + toName);
+    if (folder == renameFolder_) {
+        renames_.emplace_back(fromName, toName);
     }
 }
+
+namespace {
+
+// Writes the renames with the identities of the files now at their new names.
+void writeRenames(RecordFile& file, const std::string& folder,
+                  const std::vector<std::pair<std::string, std::string>>& renames) {
+    (void)file.append(record::folder(folder));
+    std::string piece;
+    std::vector<FileIdentity> ids;
+    ids.reserve(renames.size());
+    for (std::uint32_t i = 0; i < renames.size(); ++i) {
+        record::renamed(piece, i, renames[i].first, renames[i].second);
+        (void)file.append(piece);
+        // A file gone already gets an identity no file has: its rename is
+        // not undone.
+        ids.push_back(
+            identityOf(folder + renames[i].second, LinkHandling::Itself).value_or(FileIdentity{}));
+    }
+    (void)file.append(record::identities(0, ids));
+}
+
+} // namespace
 
 void BatchRecorder::retimed(const std::string& path, const FileTimes& before) {
     if (!file_) {
@@ -120,24 +134,17 @@ void BatchRecorder::finish() {
         return;
     }
     const std::string path = file_->path();
-    if (changes_ == 0) {
+    if (changes_ == 0 && renames_.empty()) {
         file_.reset();
         ::unlink(path.c_str());
         return;
     }
-    // The renamed files' identities, the end and the flush are left to the
-    // history's background job; the history waits for it before any other use.
-    history_->runLater([file = std::move(*file_), renamed = std::move(renamed_),
-                        first = firstRenamed_, history = history_]() mutable {
-        if (!renamed.empty()) {
-            std::vector<FileIdentity> ids;
-            ids.reserve(renamed.size());
-            for (const std::string& path : renamed) {
-                // A file gone already gets an identity no file has: its
-                // rename is not undone.
-                ids.push_back(identityOf(path, LinkHandling::Itself).value_or(FileIdentity{}));
-            }
-            (void)file.append(record::identities(first, ids));
+    // The renames, the end and the flush are left to the history's
+    // background job; the history waits for it before any other use.
+    history_->runLater([file = std::move(*file_), folder = std::move(renameFolder_),
+                        renames = std::move(renames_), history = history_]() mutable {
+        if (!renames.empty()) {
+            writeRenames(file, folder, renames);
         }
         (void)file.append(record::batchEnded());
         FileDescriptor fd = file.close();

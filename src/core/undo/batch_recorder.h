@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harpoly {
@@ -40,10 +41,11 @@ public:
 
     // The file at `from` now stands at `to`.
     void moved(const std::string& from, const std::string& to);
-    // The file `fromName` of `folder` is now called `toName`. Its identity is
-    // taken after the batch, off the batch's thread: a rename keeps the
-    // file as it was, and a stat per file would cost the walk a tenth. A
-    // batch records its renames alone, with no other kind of change.
+    // The file `fromName` of `folder` is now called `toName`. The renames of
+    // a batch (all in one folder, with no other kind of change) are written
+    // after the walk, with the files' identities, off the batch's thread: a
+    // stat per file would cost the walk a tenth, and a rename loses nothing
+    // that its record must keep first.
     void renamed(const std::string& folder, const std::string& fromName, const std::string& toName);
     // The times of the file at `path` were changed from `before`.
     void retimed(const std::string& path, const FileTimes& before);
@@ -70,9 +72,8 @@ private:
     std::optional<RecordFile> file_;
     std::string piece_; // reused for the pieces of moves
     std::uint32_t changes_ = 0;
-    std::string folder_;               // of the renames recorded last
-    std::vector<std::string> renamed_; // their new paths, waiting for identities
-    std::uint32_t firstRenamed_ = 0;   // the change index of the first of them
+    std::string renameFolder_;                                 // the folder of the renames
+    std::vector<std::pair<std::string, std::string>> renames_; // old and new names
 };
 
 } // namespace harpoly

@@ -33,8 +33,14 @@ enum class Outcome {
     Failed,        // as the batch left it, but could not be put back
 };
 
-std::string baseName(const std::string& path) {
+std::string_view folderPart(std::string_view path) {
+    return path.substr(0, path.rfind('/') + 1);
+}
+std::string_view namePart(std::string_view path) {
     return path.substr(path.rfind('/') + 1);
+}
+std::string baseName(const std::string& path) {
+    return std::string(namePart(path));
 }
 
 // A moved file counts as back where it was when a file of its size and
@@ -45,14 +51,34 @@ bool standsAsBefore(const std::string& original, const FileIdentity& left) {
     return id && id->size == left.size && id->modified == left.modified;
 }
 
+// Whether the file systems of the files an undo looks at keep their inode
+// numbers; asked once per folder in a row, as an undo goes folder by folder.
+class InodeCheck {
+public:
+    bool stableAt(const std::string& path) {
+        const std::size_t length = path.rfind('/') + 1;
+        if (!known_ || folder_.compare(0, std::string::npos, path, 0, length) != 0) {
+            folder_ = path.substr(0, length);
+            stable_ = inodesAreStable(path);
+            known_ = true;
+        }
+        return stable_;
+    }
+
+private:
+    std::string folder_;
+    bool stable_ = true;
+    bool known_ = false;
+};
+
 // Whether the file at `path` is as the batch left it.
-bool asLeft(const std::optional<FileIdentity>& id, const BatchChange& c) {
-    return id && sameFile(*id, c.left, inodesAreStable(c.path));
+bool asLeft(const std::optional<FileIdentity>& id, const BatchChange& c, InodeCheck& inodes) {
+    return id && sameFile(*id, c.left, inodes.stableAt(c.path));
 }
 
-Outcome reverseMove(const BatchChange& c, const MoveFn& move) {
+Outcome reverseMove(const BatchChange& c, const MoveFn& move, InodeCheck& inodes) {
     const auto id = identityOf(c.path, LinkHandling::Itself);
-    if (asLeft(id, c)) {
+    if (asLeft(id, c, inodes)) {
         return move(c.path, c.original) ? Outcome::Undone : Outcome::Failed;
     }
     if (!id && standsAsBefore(c.original, c.left)) {
@@ -61,21 +87,21 @@ Outcome reverseMove(const BatchChange& c, const MoveFn& move) {
     return Outcome::Changed;
 }
 
-Outcome reverseTimes(const BatchChange& c) {
+Outcome reverseTimes(const BatchChange& c, InodeCheck& inodes) {
     const auto id = identityOf(c.path, LinkHandling::Followed);
-    if (asLeft(id, c)) {
+    if (asLeft(id, c, inodes)) {
         return setFileTimes(c.path, c.before) ? Outcome::Undone : Outcome::Failed;
     }
     if (id &&
-        sameFile(*id, {c.left.inode, c.left.size, c.before.modified}, inodesAreStable(c.path))) {
+        sameFile(*id, {c.left.inode, c.left.size, c.before.modified}, inodes.stableAt(c.path))) {
         return Outcome::AlreadyUndone;
     }
     return Outcome::Changed;
 }
 
-Outcome removeCreated(const BatchChange& c) {
+Outcome removeCreated(const BatchChange& c, InodeCheck& inodes) {
     const auto id = identityOf(c.path, LinkHandling::Itself);
-    if (asLeft(id, c)) {
+    if (asLeft(id, c, inodes)) {
         if (::unlink(c.path.c_str()) != 0) {
             return Outcome::Failed;
         }
@@ -96,9 +122,9 @@ bool putBack(const BatchChange& c) {
     return setFileTimes(c.path, c.before);
 }
 
-Outcome restoreReplaced(const BatchChange& c) {
+Outcome restoreReplaced(const BatchChange& c, InodeCheck& inodes) {
     const auto id = identityOf(c.path, LinkHandling::Itself);
-    if (asLeft(id, c)) {
+    if (asLeft(id, c, inodes)) {
         return putBack(c) ? Outcome::Undone : Outcome::Failed;
     }
     // The content already back (an undo broken off before the times were):
@@ -116,16 +142,16 @@ Outcome restoreReplaced(const BatchChange& c) {
     return Outcome::Changed;
 }
 
-Outcome reverse(const BatchChange& c, const MoveFn& move) {
+Outcome reverse(const BatchChange& c, const MoveFn& move, InodeCheck& inodes) {
     switch (c.kind) {
     case BatchChange::Kind::Moved:
-        return reverseMove(c, move);
+        return reverseMove(c, move, inodes);
     case BatchChange::Kind::Retimed:
-        return reverseTimes(c);
+        return reverseTimes(c, inodes);
     case BatchChange::Kind::Created:
-        return removeCreated(c);
+        return removeCreated(c, inodes);
     case BatchChange::Kind::Replaced:
-        return restoreReplaced(c);
+        return restoreReplaced(c, inodes);
     }
     return Outcome::Changed;
 }
@@ -133,26 +159,28 @@ Outcome reverse(const BatchChange& c, const MoveFn& move) {
 // A file as the undo's texts name it: its name alone in the list's folder,
 // else its whole path.
 std::string shownFile(const std::string& path, const std::string& displayFolder) {
-    return folderOf(path) == displayFolder ? shownName(baseName(path)) : shownPath(path);
+    return folderPart(path) == displayFolder ? shownName(namePart(path)) : shownPath(path);
 }
 
+// One line of the question: what the undo will do to one file. A batch may
+// list thousands, so the line is built with few copies.
 std::string changeLine(const BatchChange& c, const std::string& displayFolder) {
-    const std::string file = shownFile(c.path, displayFolder);
+    std::string line = shownFile(c.path, displayFolder);
     switch (c.kind) {
     case BatchChange::Kind::Moved:
-        if (folderOf(c.path) == folderOf(c.original)) {
-            return file + " -> " + shownName(baseName(c.original));
-        }
-        return file + " -> " + shownPath(c.original);
+        line += " -> ";
+        line += folderPart(c.path) == folderPart(c.original) ? shownName(namePart(c.original))
+                                                             : shownPath(c.original);
+        return line;
     case BatchChange::Kind::Retimed:
-        return file + " " + localTimeText(c.left.modified.seconds) + " -> " +
+        return line + " " + localTimeText(c.left.modified.seconds) + " -> " +
                localTimeText(c.before.modified.seconds);
     case BatchChange::Kind::Created:
-        return file + " -> 削除";
+        return line + " -> 削除";
     case BatchChange::Kind::Replaced:
-        return file + " -> 前の内容";
+        return line + " -> 前の内容";
     }
-    return file;
+    return line;
 }
 
 std::string fileList(const std::vector<std::string>& files) {
@@ -214,10 +242,11 @@ Reversal reverseRecord(UndoHistory& history, const std::string& path, const Batc
     }
     reach(UndoStep::RecordBegun);
     Reversal result;
+    InodeCheck inodes;
     for (std::size_t i = rec.changes.size(); i-- > 0;) {
         const BatchChange& c = rec.changes[i];
         if (!rec.undone[i] && c.proven) {
-            switch (reverse(c, move)) {
+            switch (reverse(c, move, inodes)) {
             case Outcome::Undone:
                 reach(UndoStep::FileUndone);
                 [[fallthrough]];
@@ -290,7 +319,8 @@ UndoResult undoLastBatch(const UndoPorts& ports) {
     }
     for (std::size_t i = rec.changes.size(); i-- > 0;) {
         if (!rec.undone[i] && rec.changes[i].proven) {
-            detail += changeLine(rec.changes[i], ports.displayFolder) + "\n";
+            detail += changeLine(rec.changes[i], ports.displayFolder);
+            detail += '\n';
         }
     }
     const std::string question =

@@ -108,6 +108,17 @@ TEST(DamagedRecord, OnlyWholeChangesAreUndoneAndTheDamageIsToldOnce) {
     }
 }
 
+TEST(DamagedRecord, ChecksAreTheStandardCrc32) {
+    // The check value of the standard CRC-32 catalogue, and lengths around
+    // the eight bytes a step takes.
+    EXPECT_EQ(record::checksum("123456789"), 0xCBF43926u);
+    EXPECT_EQ(record::checksum(""), 0u);
+    EXPECT_EQ(record::checksum("a"), 0xE8B7BE43u);
+    EXPECT_EQ(record::checksum("12345678"), 0x9AE0DAAFu);
+    EXPECT_EQ(record::checksum("1234567890123456"), 0x1E5FCDB7u);
+    EXPECT_EQ(record::checksum("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+}
+
 TEST(DamagedRecord, ReadingStopsAtTheUnwrittenRest) {
     // A record broken off by a kill ends in the room reserved for it: zeros.
     std::string bytes = record::frame(record::header("リネーム1", 5)) +
