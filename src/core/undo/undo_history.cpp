@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace harpoly {
@@ -113,6 +114,12 @@ void UndoHistory::flushLater(FileDescriptor fd) {
         (void)::fdatasync(fd.get());
         syncFolder(folder);
     });
+}
+
+void UndoHistory::yieldToForeground() {
+    // The lowest share of the processor, yet never none: a job the window
+    // waits for later must end even on a machine that is never idle.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 }
 
 void UndoHistory::waitForFlush() {

@@ -50,13 +50,19 @@ public:
     // for it first.
     template <typename Job> void runLater(Job job) {
         waitForFlush();
-        flusher_ = std::thread(std::move(job));
+        flusher_ = std::thread([job = std::move(job)]() mutable {
+            yieldToForeground();
+            job();
+        });
     }
     // Puts a finished record on disk in the background.
     void flushLater(FileDescriptor fd);
     void waitForFlush();
 
 private:
+    // Gives the calling thread the lowest priority, so that the window and
+    // the next batch go first.
+    static void yieldToForeground();
     std::vector<std::string> listRecords() const;
 
     std::string folder_;
