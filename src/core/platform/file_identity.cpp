@@ -22,10 +22,13 @@ timespec timespecOf(const FileMoment& m) {
 } // namespace
 
 std::optional<FileIdentity> identityOf(const std::string& path, LinkHandling links) {
+    return identityAt(AT_FDCWD, path.c_str(), links);
+}
+
+std::optional<FileIdentity> identityAt(int folderFd, const char* name, LinkHandling links) {
     struct stat st {};
-    const int rc =
-        links == LinkHandling::Itself ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
-    if (rc != 0) {
+    if (::fstatat(folderFd, name, &st, links == LinkHandling::Itself ? AT_SYMLINK_NOFOLLOW : 0) !=
+        0) {
         return std::nullopt;
     }
     return FileIdentity{static_cast<std::uint64_t>(st.st_ino),

@@ -35,6 +35,9 @@ enum class LinkHandling { Itself, Followed };
 
 // The identity of what stands at `path`; nothing when there is none.
 std::optional<FileIdentity> identityOf(const std::string& path, LinkHandling links);
+// The same for `name` in the folder open as `folderFd` (cheaper for many
+// files of one folder: the folder's path is not looked up each time).
+std::optional<FileIdentity> identityAt(int folderFd, const char* name, LinkHandling links);
 
 // Whether the file system holding `path` keeps a file's inode number for
 // good. FAT keeps none on disk (the number is made up while the file is in

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,22 +52,39 @@ bool standsAsBefore(const std::string& original, const FileIdentity& left) {
     return id && id->size == left.size && id->modified == left.modified;
 }
 
-// Whether the file systems of the files an undo looks at keep their inode
-// numbers; asked once per folder in a row, as an undo goes folder by folder.
+// What an undo asks of the folders of its files, asked again only when the
+// folder changes, as an undo goes folder by folder: whether the file system
+// keeps inode numbers, and the identities of files, looked up from the
+// folder held open.
 class InodeCheck {
 public:
     bool stableAt(const std::string& path) {
-        const std::size_t length = path.rfind('/') + 1;
-        if (!known_ || folder_.compare(0, std::string::npos, path, 0, length) != 0) {
-            folder_ = path.substr(0, length);
-            stable_ = inodesAreStable(path);
-            known_ = true;
-        }
+        enter(path);
         return stable_;
+    }
+    std::optional<FileIdentity> identity(const std::string& path, LinkHandling links) {
+        enter(path);
+        if (!folderFd_.valid()) {
+            return identityOf(path, links);
+        }
+        return identityAt(folderFd_.get(), path.c_str() + folder_.size(), links);
     }
 
 private:
+    void enter(const std::string& path) {
+        const std::size_t length = path.rfind('/') + 1;
+        if (known_ && folder_.size() == length && path.compare(0, length, folder_) == 0) {
+            return;
+        }
+        folder_ = path.substr(0, length);
+        stable_ = inodesAreStable(path);
+        folderFd_ = FileDescriptor(
+            length == 0 ? -1 : ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        known_ = true;
+    }
+
     std::string folder_;
+    FileDescriptor folderFd_;
     bool stable_ = true;
     bool known_ = false;
 };
@@ -77,7 +95,7 @@ bool asLeft(const std::optional<FileIdentity>& id, const BatchChange& c, InodeCh
 }
 
 Outcome reverseMove(const BatchChange& c, const MoveFn& move, InodeCheck& inodes) {
-    const auto id = identityOf(c.path, LinkHandling::Itself);
+    const auto id = inodes.identity(c.path, LinkHandling::Itself);
     if (asLeft(id, c, inodes)) {
         return move(c.path, c.original) ? Outcome::Undone : Outcome::Failed;
     }
