@@ -137,7 +137,7 @@ struct WindowRig {
     void create() {
         auto* app = ui::HarpolyApplication::instance();
         windows = std::make_unique<ui::ProgramWindows>(
-            ui::MainWindowPaths{program, program, settings}, app, clock);
+            ui::MainWindowPaths{program, program, settings, program + "batches/"}, app, clock);
         mainWindow = &windows->main();
         fullScreen = &windows->fullScreen();
         shortcutDialog = &windows->shortcutKeys();
