@@ -10,15 +10,23 @@
 namespace harpoly {
 
 BatchRecorder::BatchRecorder(UndoHistory* history, const std::string& tool, Flush flush)
-    : history_(history) {
+    : history_(history), flush_(flush), tool_(tool) {
     if (!history_) {
+        return;
+    }
+    time_ = history_->now();
+    if (flush_ == Flush::AtEnd) {
+        // The whole record is written at the end. The previous batch's
+        // record is done first: it takes its files' identities after its
+        // walk, and this batch may rename them.
+        history_->waitForFlush();
         return;
     }
     file_ = history_->newRecord();
     if (!file_) {
         return;
     }
-    const bool started = file_->append(record::header(tool, history_->now()));
+    const bool started = file_->append(record::header(tool_, time_));
     // A record that cannot be started, or not put on disk before the batch
     // when it must be, is dropped: the batch runs unrecorded.
     if (!started ||
@@ -52,7 +60,7 @@ void BatchRecorder::moved(const std::string& from, const std::string& to) {
 
 void BatchRecorder::renamed(const std::string& folder, const std::string& fromName,
                             const std::string& toName) {
-    if (!file_ || changes_ != 0) {
+    if (!history_ || flush_ != Flush::AtEnd) {
         return;
     }
     if (renames_.empty()) {
@@ -130,29 +138,52 @@ void BatchRecorder::written(const std::string& path, Prior prior) {
 }
 
 void BatchRecorder::finish() {
+    if (flush_ == Flush::AtEnd) {
+        finishRenames();
+        return;
+    }
     if (!file_) {
         return;
     }
     const std::string path = file_->path();
-    if (changes_ == 0 && renames_.empty()) {
+    if (changes_ == 0) {
         file_.reset();
         ::unlink(path.c_str());
         return;
     }
-    // The renames, the end and the flush are left to the history's
-    // background job; the history waits for it before any other use.
-    history_->runLater([file = std::move(*file_), folder = std::move(renameFolder_),
-                        renames = std::move(renames_), history = history_]() mutable {
-        if (!renames.empty()) {
-            writeRenames(file, folder, renames);
+    (void)file_->append(record::batchEnded());
+    history_->flushLater(file_->close());
+    file_.reset();
+    history_->prune();
+}
+
+void BatchRecorder::finishRenames() {
+    if (!history_ || renames_.empty()) {
+        return;
+    }
+    // The record, the end and the flush are left to the history's background
+    // job; the history waits for it before any other use.
+    history_->runLater([history = history_, tool = std::move(tool_), time = time_,
+                        folder = std::move(renameFolder_), renames = std::move(renames_)] {
+        std::optional<RecordFile> file = history->createRecord();
+        if (!file) {
+            return;
         }
-        (void)file.append(record::batchEnded());
-        FileDescriptor fd = file.close();
+        if (!file->append(record::header(tool, time))) {
+            const std::string path = file->path();
+            file.reset();
+            ::unlink(path.c_str());
+            return;
+        }
+        writeRenames(*file, folder, renames);
+        (void)file->append(record::batchEnded());
+        FileDescriptor fd = file->close();
         history->prune();
         (void)::fdatasync(fd.get());
         syncFolder(history->folder());
     });
-    file_.reset();
+    renames_.clear();
+    history_ = nullptr;
 }
 
 } // namespace harpoly

@@ -24,12 +24,15 @@ inline constexpr std::size_t kMaxKeptBytes = 64u << 20;
 class BatchRecorder {
 public:
     enum class Flush {
-        // The start is on disk before the first change. For batches whose
-        // undo needs what the change destroys (old times, old content).
+        // The start is on disk before the first change, and a piece follows
+        // each file (a crash of the program keeps every piece written). For
+        // batches whose undo needs what the change destroys (old times, old
+        // content) or that move files between file systems.
         First,
-        // Renames lose nothing: their record goes to disk after the batch,
-        // as the move journal flushes nothing for a move within one file
-        // system. A crash of the program keeps every piece written.
+        // For renames, which lose nothing: the whole record is written after
+        // the walk, off the batch's thread, as the move journal flushes
+        // nothing for a move within one file system. A crash in the middle
+        // of the walk leaves no record of it.
         AtEnd,
     };
 
@@ -41,11 +44,10 @@ public:
 
     // The file at `from` now stands at `to`.
     void moved(const std::string& from, const std::string& to);
-    // The file `fromName` of `folder` is now called `toName`. The renames of
-    // a batch (all in one folder, with no other kind of change) are written
-    // after the walk, with the files' identities, off the batch's thread: a
-    // stat per file would cost the walk a tenth, and a rename loses nothing
-    // that its record must keep first.
+    // The file `fromName` of `folder` is now called `toName` (a recorder made
+    // with Flush::AtEnd, which records renames in one folder and nothing
+    // else). The renames are written after the walk with the files'
+    // identities: a stat per file would cost the walk a tenth.
     void renamed(const std::string& folder, const std::string& fromName, const std::string& toName);
     // The times of the file at `path` were changed from `before`.
     void retimed(const std::string& path, const FileTimes& before);
@@ -67,8 +69,12 @@ public:
 
 private:
     void append(std::string_view payload);
+    void finishRenames();
 
     UndoHistory* history_ = nullptr;
+    Flush flush_ = Flush::First;
+    std::string tool_;
+    std::int64_t time_ = 0;
     std::optional<RecordFile> file_;
     std::string piece_; // reused for the pieces of moves
     std::uint32_t changes_ = 0;

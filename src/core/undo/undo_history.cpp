@@ -76,6 +76,10 @@ std::vector<std::string> UndoHistory::listRecords() const {
 
 std::optional<RecordFile> UndoHistory::newRecord() {
     waitForFlush();
+    return createRecord();
+}
+
+std::optional<RecordFile> UndoHistory::createRecord() {
     if (folder_.empty() || !makeFolders(folder_)) {
         return std::nullopt;
     }

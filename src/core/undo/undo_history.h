@@ -33,6 +33,8 @@ public:
 
     // A new record file for the next batch. Nothing when it cannot be made.
     std::optional<RecordFile> newRecord();
+    // The same without waiting for the background job: for that job itself.
+    std::optional<RecordFile> createRecord();
     // Removes the oldest records beyond the last kKeptBatches (also from a
     // job run later).
     void prune();
