@@ -19,8 +19,9 @@ inline constexpr std::size_t kMaxKeptBytes = 64u << 20;
 
 // Records one batch while it runs, so that it can be undone later. Made after
 // the user's OK and before the first change: it writes what the batch is,
-// then one piece after each file it changed. Without a history, or when the
-// record cannot be made, it records nothing and the batch runs as ever.
+// then one piece after each file it changed (renames: all at the end, see
+// Flush). Without a history, or when the record cannot be made, it records
+// nothing and the batch runs as ever.
 class BatchRecorder {
 public:
     enum class Flush {
@@ -36,10 +37,9 @@ public:
         AtEnd,
     };
 
-    BatchRecorder() = default;
     BatchRecorder(UndoHistory* history, const std::string& tool, Flush flush);
-    BatchRecorder(BatchRecorder&&) = default;
-    BatchRecorder& operator=(BatchRecorder&&) = delete;
+    BatchRecorder(const BatchRecorder&) = delete;
+    BatchRecorder& operator=(const BatchRecorder&) = delete;
     ~BatchRecorder();
 
     // The file at `from` now stands at `to`.
