@@ -2,6 +2,7 @@
 #include "core/platform/file_move.h"
 #include "core/platform/folders.h"
 #include "core/platform/single_instance.h"
+#include "core/undo/undo_engine.h"
 #include "ui/app/harpoly_application.h"
 #include "ui/app/startup.h"
 
@@ -21,8 +22,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Moves between file systems that a crash broke off are finished or
-    // undone before anything else looks at the folders.
+    // undone before anything else looks at the folders; then the undos of
+    // batches that a crash broke off are finished.
     harpoly::recoverInterruptedMoves();
+    harpoly::finishInterruptedUndos();
     harpoly::ui::HarpolyApplication app(argc, argv);
     return harpoly::ui::runHarpoly(app);
 }

@@ -141,7 +141,9 @@ struct WindowRig {
     void create() {
         auto* app = ui::HarpolyApplication::instance();
         windows = std::make_unique<ui::ProgramWindows>(
-            ui::MainWindowPaths{program, defaultFolder, settings, preparedSettings}, app, clock);
+            ui::MainWindowPaths{program, defaultFolder, settings, preparedSettings,
+                                program + "batches/"},
+            app, clock);
         mainWindow = &windows->main();
         fullScreen = &windows->fullScreen();
         shortcutDialog = &windows->shortcutKeys();

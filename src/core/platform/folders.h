@@ -22,4 +22,8 @@ std::string settleWorkingFolder(const std::string& programFolder);
 // ones). Tells whether the folder exists afterwards.
 bool makeFolders(const std::string& folder);
 
+// This user's state folder of the program: $XDG_STATE_HOME/harpoly/, by
+// default ~/.local/state/harpoly/. Empty when no home folder is known.
+std::string stateFolder();
+
 } // namespace harpoly

@@ -5,7 +5,10 @@
 #include "core/app/window_rules.h"
 #include "core/browse/read_ahead.h"
 #include "core/keys/shortcut_code.h"
+#include "core/platform/file_move.h"
 #include "core/settings/settings.h"
+#include "core/undo/undo_engine.h"
+#include "core/undo/undo_history.h"
 #include "ui/app/busy_display.h"
 #include "ui/app/harpoly_application.h"
 #include "ui/app/tool_strip.h"
@@ -57,7 +60,9 @@ bool lessIgnoringCase(const QString& a, const QString& b) {
 } // namespace
 
 MainWindow::MainWindow(MainWindowPaths paths, Clock clock, QWidget* parent)
-    : QWidget(parent), paths_(std::move(paths)), clock_(std::move(clock)) {
+    : QWidget(parent), paths_(std::move(paths)), clock_(std::move(clock)),
+      history_(std::make_unique<UndoHistory>(paths_.historyFolder.empty() ? undoHistoryFolder()
+                                                                          : paths_.historyFolder)) {
     setObjectName(QStringLiteral("TA"));
     setFont(uiFont(12));
     setGeometry(369, 157, 650, 500);
@@ -73,6 +78,7 @@ MainWindow::MainWindow(MainWindowPaths paths, Clock clock, QWidget* parent)
     root->addWidget(infoBar_);
 
     root->addWidget(buildMiddle(), 1);
+    addUndoCommand();
 
     displayFolderBar_ = new PanelBar(QStringLiteral("SI"), {}, 18, this);
     outputFolderBar_ = new PanelBar(QStringLiteral("SO"), {}, 18, this);
@@ -179,6 +185,18 @@ QAction* MainWindow::addCommand(const char* name, int key, std::function<void()>
     addAction(action);
     commands_.push_back(action);
     return action;
+}
+
+void MainWindow::addUndoCommand() {
+    auto* action = new QAction(QString::fromUtf8(kUndoCaption), this);
+    action->setObjectName(QStringLiteral("undoAction"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this,
+            [this] { runReported([this] { undoLastBatch(); }); });
+    addAction(action);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list_->addAction(action);
 }
 
 bool MainWindow::isCommandKey(int keyCode) const {
@@ -433,6 +451,12 @@ void MainWindow::openShortcutKeyDialog() {
     }
     shortcutKeys_->show();
     setEnabled(false);
+}
+
+void MainWindow::undoLastBatch() {
+    const UndoPorts ports{fileList(),        prompter(), busy(),
+                          moveFileNoReplace, *history_,  displayFolder_};
+    (void)harpoly::undoLastBatch(ports);
 }
 
 void MainWindow::chooseFolder(bool displayFolder) {

@@ -16,6 +16,7 @@ class QSplitter;
 
 namespace harpoly {
 struct Settings;
+class UndoHistory;
 } // namespace harpoly
 
 namespace harpoly::ui {
@@ -46,6 +47,9 @@ struct MainWindowPaths {
     std::string defaultFolder;
     std::string settingsPath;
     std::string preparedSettings;
+    // Where the batches are recorded for the undo; empty: this user's
+    // (undoHistoryFolder()).
+    std::string historyFolder = {};
 };
 
 // The main window `TA`: the top panel (folder, full-screen, close and key
@@ -92,6 +96,10 @@ public:
     void chooseOutputFolder();    // BO, F8
     void enterFullScreen();       // BF, F9 (BE and F10 close the window)
     void openShortcutKeyDialog(); // BHK, F12
+    // "元に戻す": reverses the newest batch not yet undone, after asking. Ctrl+Z
+    // in this window (a text field with the focus keeps the key for its own
+    // text) and the file list's context menu.
+    void undoLastBatch();
     // Takes over the folder a chooser confirmed; its caption tells which.
     void applyChosenFolder(const QString& caption, const std::string& path);
 
@@ -124,6 +132,7 @@ public:
     void showInfo(const std::string& text) override;
     QWidget* mainWindow() override { return this; }
     QDateTime now() const override;
+    UndoHistory* undoHistory() override { return history_.get(); }
 
 signals:
     // The window has closed (after its settings were saved): the run ends.
@@ -149,6 +158,8 @@ private:
     // The progress bar and the media slider follow the preview area's width.
     void fitBarsToPreviewArea();
     void chooseFolder(bool displayFolder);
+    // The undo's action, on this window and in the file list's context menu.
+    void addUndoCommand();
 
     // PreviewStatus
     void showElapsed(const QString& text) override;
@@ -180,6 +191,7 @@ private:
     std::unique_ptr<BusyDisplay> busy_;
     std::unique_ptr<FullScreenMenu> menu_;
     std::unique_ptr<MessageBoxPrompter> boxPrompter_;
+    std::unique_ptr<UndoHistory> history_;
     Prompter* testPrompter_ = nullptr;
     FullScreenWindow* fullScreenWindow_ = nullptr;
     ShortcutKeyDialog* shortcutKeys_ = nullptr;
