@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
     HarpolyApplication app(qtArgc, argv);
     (void)argc;
     bench::writeSeedSettings(program + "harpoly.ini", folder);
-    ProgramWindows windows(MainWindowPaths{program, program, program + "harpoly.ini"}, &app);
+    ProgramWindows windows(MainWindowPaths{program, program, program + "harpoly.ini", {}}, &app);
     MainWindow& ta = windows.main();
     FullScreenWindow& full = windows.fullScreen();
     ta.show();

@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         iconFile(root, "icon_file"), pe(root, "pe_resources"), ne(root, "ne_resources"),
         png(root, "png"), settings(root, "settings"), rtf(root, "rtf"), text(root, "text"),
         wildcard(root, "wildcard"), mounts(root, "mount_table"), metafile(root, "metafile"),
-        exif(root, "exif"), icc(root, "icc");
+        emfPlus(root, "emfplus"), exif(root, "exif"), icc(root, "icc");
     bitmaps(bmp);
     jpegs(jpeg);
     jpegs(jpegSize);
@@ -197,6 +197,9 @@ int main(int argc, char** argv) {
     texts(settings, rtf, text, wildcard, mounts);
     for (const auto& sample : harpoly::metafile_testing::sampleMetafiles()) {
         metafile.add(sample);
+    }
+    for (const auto& records : harpoly::metafile_testing::sampleEmfPlusRecords()) {
+        emfPlus.add(records);
     }
     return 0;
 }
