@@ -176,27 +176,30 @@ bool convertThroughTables(RgbaImage& image, const MatrixShaper& m) {
             matrix[i][j] = static_cast<std::int32_t>(std::lround(sum * kLinearOne));
         }
     }
-    std::int32_t linear[3][256];
+    // What each 8-bit sample of each channel adds to each linear sRGB
+    // channel: a pixel then costs three sums of three table entries.
+    std::int32_t adds[3][256][3];
     for (int c = 0; c < 3; ++c) {
         for (int v = 0; v < 256; ++v) {
             const float l = cmsEvalToneCurveFloat(m.curves[c], static_cast<float>(v) / 255);
-            linear[c][v] = static_cast<std::int32_t>(
-                std::lround(std::clamp(std::isfinite(l) ? l : 0.0f, 0.0f, 1.0f) * kLinearOne));
+            const std::int64_t linear =
+                std::lround(std::clamp(std::isfinite(l) ? l : 0.0f, 0.0f, 1.0f) * kLinearOne);
+            for (int o = 0; o < 3; ++o) {
+                adds[c][v][o] = static_cast<std::int32_t>(
+                    (matrix[o][c] * linear + kLinearOne / 2) >> kLinearBits);
+            }
         }
     }
-    const auto encode = [&](std::int64_t l) -> std::uint32_t {
-        l = std::clamp<std::int64_t>(l >> kLinearBits, 0, kLinearOne);
+    const auto encode = [&](std::int32_t l) -> std::uint32_t {
+        l = std::clamp<std::int32_t>(l, 0, kLinearOne);
         return s.encode[(l * (kOutputSteps - 1) + kLinearOne / 2) >> kLinearBits];
     };
-    constexpr std::int64_t kHalf = kLinearOne / 2;
     for (std::uint32_t& pixel : image.pixels) {
-        const std::int64_t r = linear[0][pixel >> 16 & 0xFF];
-        const std::int64_t g = linear[1][pixel >> 8 & 0xFF];
-        const std::int64_t b = linear[2][pixel & 0xFF];
-        pixel = (pixel & 0xFF000000u) |
-                encode(matrix[0][0] * r + matrix[0][1] * g + matrix[0][2] * b + kHalf) << 16 |
-                encode(matrix[1][0] * r + matrix[1][1] * g + matrix[1][2] * b + kHalf) << 8 |
-                encode(matrix[2][0] * r + matrix[2][1] * g + matrix[2][2] * b + kHalf);
+        const std::int32_t* r = adds[0][pixel >> 16 & 0xFF];
+        const std::int32_t* g = adds[1][pixel >> 8 & 0xFF];
+        const std::int32_t* b = adds[2][pixel & 0xFF];
+        pixel = (pixel & 0xFF000000u) | encode(r[0] + g[0] + b[0]) << 16 |
+                encode(r[1] + g[1] + b[1]) << 8 | encode(r[2] + g[2] + b[2]);
     }
     return true;
 }
