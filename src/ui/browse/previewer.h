@@ -48,7 +48,11 @@ struct PreviewRequest {
 // decode arrives, unless another preview came first. An error found by the
 // decode goes to the application's error handler then, as a thrown one
 // would. Once a preview is done, the pictures of the entries named to read
-// ahead are decoded in the background at the size they will be drawn.
+// ahead are decoded in the background at the size they will be drawn, in the
+// device pixels of the screen. From one picture to the next the last one
+// stays on show until the next is ready, and while the user steps faster than
+// pictures decode, glances (quick decodes) of the entries passed over are
+// shown in the meantime.
 class Previewer : public QObject {
     Q_OBJECT
 public:
