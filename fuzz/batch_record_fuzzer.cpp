@@ -8,8 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const harpoly::BatchRecord rec = harpoly::parseBatchRecord(bytes);
-    // What the undo relies on: one mark per change, and an end inside the bytes.
-    if (rec.undone.size() != rec.changes.size() || rec.end > size) {
+    // What the undo relies on: one mark per change, an end inside the bytes,
+    // and only a readable record without its end taken as broken off.
+    if (rec.undone.size() != rec.changes.size() || rec.end > size ||
+        (rec.brokenOff && (!rec.readable || rec.ended))) {
         __builtin_trap();
     }
     return 0;

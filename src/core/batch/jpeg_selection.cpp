@@ -65,7 +65,7 @@ bool selectJpegsBySize(const BatchPorts& ports, const std::string& displayFolder
     const std::string currentName = current >= 0 ? list.name(current) : std::string();
 
     // The moves may cross file systems: the record is on disk before the first.
-    BatchRecorder record(ports.history, caption, BatchRecorder::Flush::First);
+    BatchRecorder record(ports.history, caption, BatchRecorder::Pieces::Changes);
     ports.busy.begin(list.count());
     try {
         JpegSizeReader reader;

@@ -52,7 +52,7 @@ bool runRenameWalk(const BatchPorts& ports, const std::string& folder, const std
 
     std::string reselect;
     const int current = list.currentIndex();
-    BatchRecorder record(ports.history, caption, BatchRecorder::Flush::AtEnd);
+    BatchRecorder record(ports.history, caption, BatchRecorder::Pieces::Renames);
     ports.busy.begin(list.count());
     auto next = plan.begin();
     for (int i = 0; i < list.count(); ++i) {

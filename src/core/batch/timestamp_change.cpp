@@ -43,7 +43,7 @@ bool changeTimestamps(const TimestampPorts& ports, const std::string& folder,
                        true)) {
         return false;
     }
-    BatchRecorder record(ports.history, caption, BatchRecorder::Flush::First);
+    BatchRecorder record(ports.history, caption, BatchRecorder::Pieces::Changes);
     ports.busy.begin(list.count());
     for (int i = 0; i < list.count(); ++i) {
         if (list.isSelected(i)) {

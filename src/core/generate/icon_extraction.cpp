@@ -87,7 +87,7 @@ IconExtractResult extractIcons(const IconExtractRequest& request, FileListPort& 
         }
         busy.end();
     };
-    BatchRecorder record(request.history, request.caption, BatchRecorder::Flush::First);
+    BatchRecorder record(request.history, request.caption, BatchRecorder::Pieces::Changes);
     busy.begin(count);
     try {
         const std::string stem = iconStem(request.outputFolder, request.name);

@@ -70,7 +70,7 @@ ListFileResult makeListFile(const ListFileRequest& request, FileListPort& list, 
     {
         // The page it writes over is kept on record first, so that the undo
         // can put it back.
-        BatchRecorder record(request.history, request.caption, BatchRecorder::Flush::First);
+        BatchRecorder record(request.history, request.caption, BatchRecorder::Pieces::Changes);
         const BatchRecorder::Prior prior = record.beforeWriting(path);
         overwriteFile(path, std::string_view(text));
         record.written(path, prior);

@@ -196,6 +196,7 @@ bool takePiece(std::string_view payload, BatchRecord& record, ReadingState& stat
         change.original = state.folder + from;
         change.path = state.folder + to;
         change.proven = false;
+        change.ordinal = ordinal;
         break;
     }
     case 'I':
@@ -388,6 +389,7 @@ std::string undoFinished() {
 BatchRecord parseBatchRecord(std::string_view bytes) {
     BatchRecord rec;
     ReadingState state;
+    int spoilt = 0;
     const std::size_t total = bytes.size();
     // A rename's piece takes some 40 bytes: room for as many changes as the
     // record can hold, so that a long batch is not copied as the list grows.
@@ -402,12 +404,12 @@ BatchRecord parseBatchRecord(std::string_view bytes) {
             break; // the unwritten rest of the file
         }
         if (length > bytes.size() - record::kFrameHead) {
-            ++rec.damaged; // torn off at the end
+            ++spoilt; // torn off at the end
             break;
         }
         const std::string_view payload = bytes.substr(record::kFrameHead, length);
         if (record::checksum(payload) != check || !takePiece(payload, rec, state)) {
-            ++rec.damaged;
+            ++spoilt;
             if (!rec.readable) {
                 break; // without its header nothing of a record is proven
             }
@@ -417,10 +419,12 @@ BatchRecord parseBatchRecord(std::string_view bytes) {
     }
     if (bytes.size() < record::kFrameHead &&
         bytes.find_first_not_of('\0') != std::string_view::npos) {
-        ++rec.damaged; // a piece's head torn off at the end
+        ++spoilt; // a piece's head torn off at the end
     }
+    rec.brokenOff = rec.readable && !rec.ended && spoilt == 0;
+    rec.damaged = spoilt;
     for (const BatchChange& c : rec.changes) {
-        rec.damaged += c.proven ? 0 : 1;
+        rec.damaged += c.proven || rec.brokenOff ? 0 : 1;
     }
     return rec;
 }

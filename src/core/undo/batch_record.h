@@ -25,8 +25,9 @@ struct BatchChange {
     std::string previous;   // Replaced: the content before the batch
     std::uint32_t mode = 0; // Replaced: the permission bits before the batch
     // Whether `left` is on record: a rename's identity is recorded after the
-    // batch, and a crash before then leaves the rename unproven.
+    // batch's walk, and a crash before then leaves the rename unproven.
     bool proven = true;
+    std::uint32_t ordinal = 0; // a rename's number within its batch, which its identity names
 };
 
 // A batch's record as read back: what the batch was, what it changed, and
@@ -38,9 +39,14 @@ struct BatchRecord {
     std::vector<BatchChange> changes;
     std::vector<bool> undone; // by change: an undo reversed it
     bool ended = false;       // the batch ran to its end
+    // The batch was broken off (no end) and every piece of its record is
+    // whole: its renames without an identity are named whole all the same.
+    bool brokenOff = false;
     bool undoBegun = false;
     bool undoFinished = false;
-    int damaged = 0;     // pieces that failed their check, and unproven changes, left out
+    // Pieces that failed their check, and unproven changes of a record not
+    // broken off, left out.
+    int damaged = 0;
     std::size_t end = 0; // where the whole pieces end: later pieces go there
 };
 
@@ -84,5 +90,12 @@ std::string undoFinished();
 // Reads a record file's bytes. Never fails: what cannot be proven whole is
 // left out and counted in `damaged`.
 BatchRecord parseBatchRecord(std::string_view bytes);
+
+// Whether an undo may reverse `change`: proven by its identity, or a rename
+// of a batch broken off before the identities were written (reversed by its
+// names alone).
+inline bool undoable(const BatchRecord& record, const BatchChange& change) {
+    return change.proven || (record.brokenOff && change.kind == BatchChange::Kind::Moved);
+}
 
 } // namespace harpoly

@@ -9,28 +9,21 @@
 
 namespace harpoly {
 
-BatchRecorder::BatchRecorder(UndoHistory* history, const std::string& tool, Flush flush)
-    : history_(history), flush_(flush), tool_(tool) {
+BatchRecorder::BatchRecorder(UndoHistory* history, const std::string& tool, Pieces pieces)
+    : history_(history), pieces_(pieces) {
     if (!history_) {
         return;
     }
-    time_ = history_->now();
-    if (flush_ == Flush::AtEnd) {
-        // The whole record is written at the end. The previous batch's
-        // record is done first: it takes its files' identities after its
-        // walk, and this batch may rename them.
-        history_->waitForFlush();
-        return;
-    }
+    // Waits for the previous batch's record to be done: a rename batch takes
+    // its files' identities after its walk, and this batch may change them.
     file_ = history_->newRecord();
     if (!file_) {
         return;
     }
-    const bool started = file_->append(record::header(tool_, time_));
-    // A record that cannot be started, or not put on disk before the batch
-    // when it must be, is dropped: the batch runs unrecorded.
-    if (!started ||
-        (flush == Flush::First && (!file_->flush() || !syncFolder(history_->folder())))) {
+    // A record that cannot be started and put on disk before the first
+    // change is dropped: the batch runs unrecorded.
+    if (!file_->append(record::header(tool, history_->now())) || !file_->flush() ||
+        !syncFolder(history_->folder())) {
         const std::string path = file_->path();
         file_.reset();
         ::unlink(path.c_str());
@@ -60,38 +53,25 @@ void BatchRecorder::moved(const std::string& from, const std::string& to) {
 
 void BatchRecorder::renamed(const std::string& folder, const std::string& fromName,
                             const std::string& toName) {
-    if (!history_ || flush_ != Flush::AtEnd) {
+    if (!file_ || pieces_ != Pieces::Renames) {
         return;
     }
-    if (renames_.empty()) {
+    if (renameFolder_.empty()) {
+        if (!file_->append(record::folder(folder))) {
+            return;
+        }
         renameFolder_ = folder;
     }
-    if (folder == renameFolder_) {
-        renames_.emplace_back(fromName, toName);
+    if (folder != renameFolder_) {
+        return;
+    }
+    // Names only: the identities follow after the walk.
+    record::renamed(piece_, static_cast<std::uint32_t>(newNames_.size()), fromName, toName);
+    if (file_->append(piece_)) {
+        newNames_.push_back(toName);
+        ++changes_;
     }
 }
-
-namespace {
-
-// Writes the renames with the identities of the files now at their new names.
-void writeRenames(RecordFile& file, const std::string& folder,
-                  const std::vector<std::pair<std::string, std::string>>& renames) {
-    (void)file.append(record::folder(folder));
-    std::string piece;
-    std::vector<FileIdentity> ids;
-    ids.reserve(renames.size());
-    for (std::uint32_t i = 0; i < renames.size(); ++i) {
-        record::renamed(piece, i, renames[i].first, renames[i].second);
-        (void)file.append(piece);
-        // A file gone already gets an identity no file has: its rename is
-        // not undone.
-        ids.push_back(
-            identityOf(folder + renames[i].second, LinkHandling::Itself).value_or(FileIdentity{}));
-    }
-    (void)file.append(record::identities(0, ids));
-}
-
-} // namespace
 
 void BatchRecorder::retimed(const std::string& path, const FileTimes& before) {
     if (!file_) {
@@ -138,10 +118,6 @@ void BatchRecorder::written(const std::string& path, Prior prior) {
 }
 
 void BatchRecorder::finish() {
-    if (flush_ == Flush::AtEnd) {
-        finishRenames();
-        return;
-    }
     if (!file_) {
         return;
     }
@@ -151,6 +127,10 @@ void BatchRecorder::finish() {
         ::unlink(path.c_str());
         return;
     }
+    if (pieces_ == Pieces::Renames) {
+        finishRenames();
+        return;
+    }
     (void)file_->append(record::batchEnded());
     history_->flushLater(file_->close());
     file_.reset();
@@ -158,32 +138,26 @@ void BatchRecorder::finish() {
 }
 
 void BatchRecorder::finishRenames() {
-    if (!history_ || renames_.empty()) {
-        return;
-    }
-    // The record, the end and the flush are left to the history's background
-    // job; the history waits for it before any other use.
-    history_->runLater([history = history_, tool = std::move(tool_), time = time_,
-                        folder = std::move(renameFolder_), renames = std::move(renames_)] {
-        std::optional<RecordFile> file = history->createRecord();
-        if (!file) {
-            return;
+    // The identities of the renamed files, the end and the flush are left to
+    // the history's background job; the history waits for it before any
+    // other use.
+    history_->runLater([history = history_, file = std::move(*file_),
+                        folder = std::move(renameFolder_), names = std::move(newNames_)]() mutable {
+        std::vector<FileIdentity> ids;
+        ids.reserve(names.size());
+        for (const std::string& name : names) {
+            // A file gone already gets an identity no file has: its rename
+            // is not undone.
+            ids.push_back(identityOf(folder + name, LinkHandling::Itself).value_or(FileIdentity{}));
         }
-        if (!file->append(record::header(tool, time))) {
-            const std::string path = file->path();
-            file.reset();
-            ::unlink(path.c_str());
-            return;
-        }
-        writeRenames(*file, folder, renames);
-        (void)file->append(record::batchEnded());
-        FileDescriptor fd = file->close();
+        (void)file.append(record::identities(0, ids));
+        (void)file.append(record::batchEnded());
+        FileDescriptor fd = file.close();
         history->prune();
         (void)::fdatasync(fd.get());
         syncFolder(history->folder());
     });
-    renames_.clear();
-    history_ = nullptr;
+    file_.reset();
 }
 
 } // namespace harpoly

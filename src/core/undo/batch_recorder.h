@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace harpoly {
@@ -18,26 +17,26 @@ class UndoHistory;
 inline constexpr std::size_t kMaxKeptBytes = 64u << 20;
 
 // Records one batch while it runs, so that it can be undone later. Made after
-// the user's OK and before the first change: it writes what the batch is,
-// then one piece after each file it changed (renames: all at the end, see
-// Flush). Without a history, or when the record cannot be made, it records
-// nothing and the batch runs as ever.
+// the user's OK and before the first change: it puts on disk what the batch
+// is (tool and time), then appends a piece after each file it changed.
+// Without a history, or when the record cannot be made, it records nothing
+// and the batch runs as ever.
 class BatchRecorder {
 public:
-    enum class Flush {
-        // The start is on disk before the first change, and a piece follows
-        // each file (a crash of the program keeps every piece written). For
-        // batches whose undo needs what the change destroys (old times, old
-        // content) or that move files between file systems.
-        First,
-        // For renames, which lose nothing: the whole record is written after
-        // the walk, off the batch's thread, as the move journal flushes
-        // nothing for a move within one file system. A crash in the middle
-        // of the walk leaves no record of it.
-        AtEnd,
+    enum class Pieces {
+        // Each change with the identity of the file as the batch left it,
+        // right after the file. For batches whose undo needs what the change
+        // destroys (old times, old content) or that move files between file
+        // systems.
+        Changes,
+        // Renames inside one folder: the old and new name right after each
+        // file, the files' identities after the walk, off the batch's thread
+        // (a stat per file would cost the walk a tenth). A record broken off
+        // before the identities still names every rename it made.
+        Renames,
     };
 
-    BatchRecorder(UndoHistory* history, const std::string& tool, Flush flush);
+    BatchRecorder(UndoHistory* history, const std::string& tool, Pieces pieces);
     BatchRecorder(const BatchRecorder&) = delete;
     BatchRecorder& operator=(const BatchRecorder&) = delete;
     ~BatchRecorder();
@@ -45,9 +44,8 @@ public:
     // The file at `from` now stands at `to`.
     void moved(const std::string& from, const std::string& to);
     // The file `fromName` of `folder` is now called `toName` (a recorder made
-    // with Flush::AtEnd, which records renames in one folder and nothing
-    // else). The renames are written after the walk with the files'
-    // identities: a stat per file would cost the walk a tenth.
+    // for Pieces::Renames, which records renames in one folder and nothing
+    // else).
     void renamed(const std::string& folder, const std::string& fromName, const std::string& toName);
     // The times of the file at `path` were changed from `before`.
     void retimed(const std::string& path, const FileTimes& before);
@@ -72,14 +70,12 @@ private:
     void finishRenames();
 
     UndoHistory* history_ = nullptr;
-    Flush flush_ = Flush::First;
-    std::string tool_;
-    std::int64_t time_ = 0;
+    Pieces pieces_ = Pieces::Changes;
     std::optional<RecordFile> file_;
-    std::string piece_; // reused for the pieces of moves
+    std::string piece_; // reused for the pieces of moves and renames
     std::uint32_t changes_ = 0;
-    std::string renameFolder_;                                 // the folder of the renames
-    std::vector<std::pair<std::string, std::string>> renames_; // old and new names
+    std::string renameFolder_;          // the folder of the renames
+    std::vector<std::string> newNames_; // by rename: the name it gave, for its identity later
 };
 
 } // namespace harpoly

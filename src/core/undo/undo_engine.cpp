@@ -6,6 +6,7 @@
 #include "core/platform/file_move.h"
 #include "core/platform/shown_name.h"
 #include "core/platform/whole_file.h"
+#include "core/undo/broken_off_batches.h"
 #include "core/undo/undo_history.h"
 
 #include <algorithm>
@@ -105,6 +106,17 @@ Outcome reverseMove(const BatchChange& c, const MoveFn& move, InodeCheck& inodes
     return Outcome::Changed;
 }
 
+// A rename of a batch broken off before the identities of its files were
+// written: reversed by its names alone. The move never replaces a file, so
+// at worst a file that came to the new name since is given the old one.
+Outcome reverseRenameByName(const BatchChange& c, const MoveFn& move) {
+    struct stat st {};
+    if (::lstat(c.path.c_str(), &st) == 0) {
+        return move(c.path, c.original) ? Outcome::Undone : Outcome::Failed;
+    }
+    return ::lstat(c.original.c_str(), &st) == 0 ? Outcome::AlreadyUndone : Outcome::Changed;
+}
+
 Outcome reverseTimes(const BatchChange& c, InodeCheck& inodes) {
     const auto id = identityOf(c.path, LinkHandling::Followed);
     if (asLeft(id, c, inodes)) {
@@ -163,7 +175,7 @@ Outcome restoreReplaced(const BatchChange& c, InodeCheck& inodes) {
 Outcome reverse(const BatchChange& c, const MoveFn& move, InodeCheck& inodes) {
     switch (c.kind) {
     case BatchChange::Kind::Moved:
-        return reverseMove(c, move, inodes);
+        return c.proven ? reverseMove(c, move, inodes) : reverseRenameByName(c, move);
     case BatchChange::Kind::Retimed:
         return reverseTimes(c, inodes);
     case BatchChange::Kind::Created:
@@ -223,8 +235,9 @@ std::optional<Candidate> newestNotUndone(UndoHistory& history,
                                          std::vector<std::string>& unreadable) {
     for (const std::string& path : history.recordPaths()) {
         BatchRecord rec = history.read(path);
-        const bool provesAChange = std::any_of(rec.changes.begin(), rec.changes.end(),
-                                               [](const BatchChange& c) { return c.proven; });
+        const bool provesAChange =
+            std::any_of(rec.changes.begin(), rec.changes.end(),
+                        [&rec](const BatchChange& c) { return undoable(rec, c); });
         if (!rec.readable || (!provesAChange && rec.damaged > 0)) {
             unreadable.push_back(path);
             continue;
@@ -263,7 +276,7 @@ Reversal reverseRecord(UndoHistory& history, const std::string& path, const Batc
     InodeCheck inodes;
     for (std::size_t i = rec.changes.size(); i-- > 0;) {
         const BatchChange& c = rec.changes[i];
-        if (!rec.undone[i] && c.proven) {
+        if (!rec.undone[i] && undoable(rec, c)) {
             switch (reverse(c, move, inodes)) {
             case Outcome::Undone:
                 reach(UndoStep::FileUndone);
@@ -336,7 +349,7 @@ UndoResult undoLastBatch(const UndoPorts& ports) {
         detail += std::string(kDamagedRecord) + "\n";
     }
     for (std::size_t i = rec.changes.size(); i-- > 0;) {
-        if (!rec.undone[i] && rec.changes[i].proven) {
+        if (!rec.undone[i] && undoable(rec, rec.changes[i])) {
             detail += changeLine(rec.changes[i], ports.displayFolder);
             detail += '\n';
         }
@@ -389,6 +402,7 @@ UndoResult undoLastBatch(const UndoPorts& ports) {
 }
 
 int finishInterruptedUndos(UndoHistory& history, const MoveFn& move) {
+    (void)closeBrokenOffBatches(history);
     int finished = 0;
     for (const std::string& path : history.recordPaths()) {
         const BatchRecord rec = history.read(path);

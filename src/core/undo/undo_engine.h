@@ -42,8 +42,10 @@ enum class UndoResult { NothingToUndo, Cancelled, Undone };
 // notice says so. Records that cannot be read are reported once and removed.
 UndoResult undoLastBatch(const UndoPorts& ports);
 
-// Finishes the undos that a crash or a kill broke off, without asking. Run
-// at start-up after the interrupted moves are settled. Returns how many.
+// Finishes the undos that a crash or a kill broke off, without asking, after
+// closing the records of broken-off batches (closeBrokenOffBatches). Run at
+// start-up after the interrupted moves are settled. Returns how many undos
+// it finished.
 int finishInterruptedUndos(UndoHistory& history, const MoveFn& move);
 
 // The program's start-up call: the program's history folder and moveFileNoReplace.

@@ -135,7 +135,7 @@ TEST(UndoHistoryLength, KeepsTheLastTenBatchesAndDropsEmptyOnes) {
         rig.list.entries[0].selected = true;
     }
     // A batch that changed nothing leaves no record behind.
-    { BatchRecorder nothing(&rig.history, "リネーム1", BatchRecorder::Flush::AtEnd); }
+    { BatchRecorder nothing(&rig.history, "リネーム1", BatchRecorder::Pieces::Renames); }
     rig.history.waitForFlush();
     EXPECT_EQ(rig.history.recordPaths().size(), 10u);
     for (int i = 0; i < 10; ++i) {
