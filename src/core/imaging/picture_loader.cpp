@@ -12,7 +12,7 @@ DecodedPicture loadPreviewPicture(const std::string& path, std::string_view extL
         return decodeJpegFile(path, target);
     }
     if (extLower == ".bmp") {
-        return decodeBmpFile(path);
+        return decodeBmpFile(path, target.stop);
     }
     // Windows metafiles have no reader on this platform; like every other
     // extension without a decoder they are invalid picture data.

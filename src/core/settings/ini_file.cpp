@@ -39,11 +39,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-IniFile::Line makeLine(std::string text) {
-    const std::size_t eq = text.find('=');
-    return {std::move(text), eq};
-}
-
 } // namespace
 
 bool parseIniInteger(std::string_view text, std::int32_t& value) {
@@ -74,22 +69,32 @@ bool parseIniInteger(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-void IniFile::parse(std::string_view text) {
+void IniFile::parse(std::string text) {
     sections_.clear();
+    // Offsets are 32-bit: a longer file is read as far as they reach.
+    if (text.size() > UINT32_MAX / 2) {
+        text.resize(UINT32_MAX / 2);
+    }
+    store_ = std::move(text);
+    const std::string_view all(store_);
+    const auto piece = [&all](std::string_view part) {
+        return Piece{static_cast<std::uint32_t>(part.data() - all.data()),
+                     static_cast<std::uint32_t>(part.size())};
+    };
     Section* current = nullptr;
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
+    while (pos < all.size()) {
+        std::size_t end = all.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) {
-            end = text.size();
+            end = all.size();
         }
-        const std::string_view line = trim(text.substr(pos, end - pos));
-        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        const std::string_view line = trim(all.substr(pos, end - pos));
+        pos = end + (all.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         if (line.empty() || line.front() == ';') {
             continue;
         }
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            sections_.push_back({std::string(trim(line.substr(1, line.size() - 2))), {}});
+            sections_.push_back({piece(trim(line.substr(1, line.size() - 2))), {}});
             current = &sections_.back();
             continue;
         }
@@ -98,32 +103,44 @@ void IniFile::parse(std::string_view text) {
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            current->lines.push_back({std::string(line), std::string::npos});
+            current->lines.push_back({Piece{0, kPlain}, piece(line)});
         } else {
-            std::string stored(trim(line.substr(0, eq)));
-            stored += '=';
-            stored += trim(line.substr(eq + 1));
-            current->lines.push_back(makeLine(std::move(stored)));
+            current->lines.push_back(
+                {piece(trim(line.substr(0, eq))), piece(trim(line.substr(eq + 1)))});
         }
     }
+}
+
+IniFile::Piece IniFile::store(std::string_view text) {
+    const std::size_t at = store_.size();
+    store_ += text;
+    return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size())};
+}
+
+void IniFile::appendLine(std::string& out, const Line& line) const {
+    if (!line.plain()) {
+        out += view(line.key);
+        out += '=';
+    }
+    out += view(line.value);
 }
 
 std::string IniFile::text() const {
     std::size_t size = 0;
     for (const Section& s : sections_) {
-        size += s.name.size() + 6;
+        size += s.name.length + 6;
         for (const Line& l : s.lines) {
-            size += l.text.size() + 2;
+            size += (l.plain() ? 0 : l.key.length + 1) + l.value.length + 2;
         }
     }
     std::string out;
     out.reserve(size);
     for (const Section& s : sections_) {
         out += '[';
-        out += s.name;
+        out += view(s.name);
         out += "]\r\n";
         for (const Line& l : s.lines) {
-            out += l.text;
+            appendLine(out, l);
             out += "\r\n";
         }
         out += "\r\n";
@@ -131,9 +148,21 @@ std::string IniFile::text() const {
     return out;
 }
 
+std::vector<IniFile::SectionText> IniFile::sections() const {
+    std::vector<SectionText> out;
+    for (const Section& s : sections_) {
+        SectionText& copy = out.emplace_back();
+        copy.name = view(s.name);
+        for (const Line& l : s.lines) {
+            appendLine(copy.lines.emplace_back().text, l);
+        }
+    }
+    return out;
+}
+
 const IniFile::Section* IniFile::findSection(std::string_view name) const {
     for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
-        if (sameIgnoringCase(it->name, name)) {
+        if (sameIgnoringCase(view(it->name), name)) {
             return &*it;
         }
     }
@@ -150,8 +179,7 @@ const IniFile::Line* IniFile::findLine(std::string_view section, std::string_vie
         return nullptr;
     }
     for (auto it = s->lines.rbegin(); it != s->lines.rend(); ++it) {
-        if (it->keyEnd != std::string::npos &&
-            sameIgnoringCase(std::string_view(it->text).substr(0, it->keyEnd), key)) {
+        if (it->key.length == key.size() && sameIgnoringCase(view(it->key), key)) {
             return &*it;
         }
     }
@@ -173,14 +201,14 @@ bool IniFile::hasKey(std::string_view section, std::string_view key) const {
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
     const Line* line = findLine(section, key);
-    return std::string(line ? std::string_view(line->text).substr(line->keyEnd + 1) : fallback);
+    return std::string(line ? view(line->value) : fallback);
 }
 
 std::int32_t IniFile::readInteger(std::string_view section, std::string_view key,
                                   std::int32_t fallback) const {
     const Line* line = findLine(section, key);
     std::int32_t value = fallback;
-    if (line && parseIniInteger(std::string_view(line->text).substr(line->keyEnd + 1), value)) {
+    if (line && parseIniInteger(view(line->value), value)) {
         return value;
     }
     return fallback;
@@ -191,19 +219,19 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool fall
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string text(key);
-    text += '=';
-    text += value;
     if (Line* found = findLine(section, key)) {
-        *found = makeLine(std::move(text));
+        // The line is rewritten with the key as the program spells it.
+        found->key = store(key);
+        found->value = store(value);
         return;
     }
     Section* s = findSection(section);
     if (!s) {
-        sections_.push_back({std::string(section), {}});
+        sections_.push_back({store(section), {}});
         s = &sections_.back();
     }
-    s->lines.push_back(makeLine(std::move(text)));
+    const Piece keyPiece = store(key);
+    s->lines.push_back({keyPiece, store(value)});
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {

@@ -18,13 +18,16 @@ namespace harpoly {
 //
 // Writing: "[name]", the section's lines, one empty line, for each section in
 // order, every line ending in CR LF.
+//
+// Memory: the file's text is kept as read, and each line adds 16 bytes (each
+// section 32) of offsets into it, whatever the lines hold.
 class IniFile {
 public:
     IniFile() = default;
-    explicit IniFile(std::string_view text) { parse(text); }
+    explicit IniFile(std::string text) { parse(std::move(text)); }
 
     // Replaces the content by `text`.
-    void parse(std::string_view text);
+    void parse(std::string text);
     // The whole file as it is written to disk.
     std::string text() const;
 
@@ -46,25 +49,47 @@ public:
     void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
     void writeBool(std::string_view section, std::string_view key, bool value);
 
-    struct Line {
-        std::string text;   // "key=value", or a line without "="
-        std::size_t keyEnd; // position of the first "=", npos when there is none
+    // The sections and lines as they are written (a copy, for inspection).
+    struct LineText {
+        std::string text; // "key=value", or a line without "="
     };
-    struct Section {
+    struct SectionText {
         std::string name;
-        std::vector<Line> lines;
+        std::vector<LineText> lines;
     };
-    const std::vector<Section>& sections() const { return sections_; }
+    std::vector<SectionText> sections() const;
 
 private:
+    // A piece of store_.
+    struct Piece {
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+    };
+    // A line is its key and its value; a line without "=" has no key
+    // (key.length == kPlain) and is all value.
+    static constexpr std::uint32_t kPlain = UINT32_MAX;
+    struct Line {
+        Piece key;
+        Piece value;
+        bool plain() const { return key.length == kPlain; }
+    };
+    struct Section {
+        Piece name;
+        std::vector<Line> lines;
+    };
+
+    std::string_view view(Piece p) const { return std::string_view(store_).substr(p.at, p.length); }
+    Piece store(std::string_view text);
+    void appendLine(std::string& out, const Line& line) const;
     const Section* findSection(std::string_view name) const;
     Section* findSection(std::string_view name);
     const Line* findLine(std::string_view section, std::string_view key) const;
     Line* findLine(std::string_view section, std::string_view key);
 
+    // The text as read, followed by what writes added.
+    std::string store_;
     std::vector<Section> sections_;
 };
-
 // The integer rule of the file, on its own (used by readInteger).
 bool parseIniInteger(std::string_view text, std::int32_t& value);
 

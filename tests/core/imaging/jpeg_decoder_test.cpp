@@ -174,8 +174,9 @@ TEST(JpegDecoder, AHugeDeclaredSizeIsNeverAllocatedWhole) {
     // Baseline: decoded at 1/8 row by row; the data ends early, which is a damaged JPEG.
     EXPECT_EQ(kindOf(hugeHeader(60000, 60000, false), 1000, 700), kind::JPEG);
     EXPECT_EQ(kindOf(hugeHeader(60000, 60000, false)), kind::JPEG);
-    // Progressive: the whole-picture coefficient buffer would take gigabytes.
-    EXPECT_EQ(kindOf(hugeHeader(60000, 60000, true), 1000, 700), kind::InvalidGraphic);
+    // Progressive: the whole-picture coefficient buffer would take gigabytes,
+    // for blocks that a few bytes of data cannot hold.
+    EXPECT_EQ(kindOf(hugeHeader(60000, 60000, true), 1000, 700), kind::JPEG);
     // The same headers at a sane size decode (to grey): the header is well formed.
     EXPECT_EQ(kindOf(hugeHeader(64, 64, false)), "decoded");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
