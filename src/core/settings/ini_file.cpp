@@ -1,5 +1,6 @@
 #include "core/settings/ini_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -71,12 +72,20 @@ bool parseIniInteger(std::string_view text, std::int32_t& value) {
 
 void IniFile::parse(std::string text) {
     sections_.clear();
+    written_.clear();
     // Offsets are 32-bit: a longer file is read as far as they reach.
     if (text.size() > UINT32_MAX / 2) {
         text.resize(UINT32_MAX / 2);
     }
     store_ = std::move(text);
     const std::string_view all(store_);
+    lines_.clear();
+    lines_.shrink_to_fit();
+    // At most one line for each line end, and one more: reserved address
+    // space, of which only the lines read are ever touched.
+    lines_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n') +
+                                            std::count(all.begin(), all.end(), '\r')) +
+                   1);
     const auto piece = [&all](std::string_view part) {
         return Piece{static_cast<std::uint32_t>(part.data() - all.data()),
                      static_cast<std::uint32_t>(part.size())};
@@ -84,9 +93,9 @@ void IniFile::parse(std::string text) {
     Section* current = nullptr;
     std::size_t pos = 0;
     while (pos < all.size()) {
-        std::size_t end = all.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
-            end = all.size();
+        std::size_t end = pos;
+        while (end < all.size() && all[end] != '\n' && all[end] != '\r') {
+            ++end;
         }
         const std::string_view line = trim(all.substr(pos, end - pos));
         pos = end + (all.compare(end, 2, "\r\n") == 0 ? 2 : 1);
@@ -94,8 +103,10 @@ void IniFile::parse(std::string text) {
             continue;
         }
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            sections_.push_back({piece(trim(line.substr(1, line.size() - 2))), {}});
-            current = &sections_.back();
+            Section& added = sections_.emplace_back();
+            added.name = piece(trim(line.substr(1, line.size() - 2)));
+            added.first = static_cast<std::uint32_t>(lines_.size());
+            current = &added;
             continue;
         }
         if (!current) {
@@ -103,18 +114,21 @@ void IniFile::parse(std::string text) {
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            current->lines.push_back({Piece{0, kPlain}, piece(line)});
+            lines_.push_back({Piece{0, kPlain}, piece(line)});
         } else {
-            current->lines.push_back(
-                {piece(trim(line.substr(0, eq))), piece(trim(line.substr(eq + 1)))});
+            lines_.push_back({piece(trim(line.substr(0, eq))), piece(trim(line.substr(eq + 1)))});
         }
+        ++current->count;
     }
 }
 
 IniFile::Piece IniFile::store(std::string_view text) {
-    const std::size_t at = store_.size();
-    store_ += text;
-    return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size())};
+    const std::size_t at = written_.size();
+    if (text.size() >= kWritten - at) {
+        text = {}; // more written than a settings file ever holds
+    }
+    written_ += text;
+    return {static_cast<std::uint32_t>(at) | kWritten, static_cast<std::uint32_t>(text.size())};
 }
 
 void IniFile::appendLine(std::string& out, const Line& line) const {
@@ -129,9 +143,9 @@ std::string IniFile::text() const {
     std::size_t size = 0;
     for (const Section& s : sections_) {
         size += s.name.length + 6;
-        for (const Line& l : s.lines) {
+        forEachLine(s, [&size](const Line& l) {
             size += (l.plain() ? 0 : l.key.length + 1) + l.value.length + 2;
-        }
+        });
     }
     std::string out;
     out.reserve(size);
@@ -139,13 +153,43 @@ std::string IniFile::text() const {
         out += '[';
         out += view(s.name);
         out += "]\r\n";
-        for (const Line& l : s.lines) {
+        forEachLine(s, [&](const Line& l) {
             appendLine(out, l);
             out += "\r\n";
-        }
+        });
         out += "\r\n";
     }
     return out;
+}
+
+bool IniFile::write(const std::function<bool(std::string_view)>& sink) const {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string out;
+    out.reserve(kPiece * 2);
+    const auto flushFull = [&](bool last) {
+        if (out.size() < kPiece && !last) {
+            return true;
+        }
+        const bool ok = out.empty() || sink(out);
+        out.clear();
+        return ok;
+    };
+    for (const Section& s : sections_) {
+        out += '[';
+        out += view(s.name);
+        out += "]\r\n";
+        bool ok = true;
+        forEachLine(s, [&](const Line& l) {
+            appendLine(out, l);
+            out += "\r\n";
+            ok = ok && flushFull(false);
+        });
+        if (!ok) {
+            return false;
+        }
+        out += "\r\n";
+    }
+    return flushFull(true);
 }
 
 std::vector<IniFile::SectionText> IniFile::sections() const {
@@ -153,9 +197,7 @@ std::vector<IniFile::SectionText> IniFile::sections() const {
     for (const Section& s : sections_) {
         SectionText& copy = out.emplace_back();
         copy.name = view(s.name);
-        for (const Line& l : s.lines) {
-            appendLine(copy.lines.emplace_back().text, l);
-        }
+        forEachLine(s, [&](const Line& l) { appendLine(copy.lines.emplace_back().text, l); });
     }
     return out;
 }
@@ -178,9 +220,17 @@ const IniFile::Line* IniFile::findLine(std::string_view section, std::string_vie
     if (!s) {
         return nullptr;
     }
-    for (auto it = s->lines.rbegin(); it != s->lines.rend(); ++it) {
-        if (it->key.length == key.size() && sameIgnoringCase(view(it->key), key)) {
+    const auto matches = [&](const Line& l) {
+        return l.key.length == key.size() && sameIgnoringCase(view(l.key), key);
+    };
+    for (auto it = s->added.rbegin(); it != s->added.rend(); ++it) {
+        if (matches(*it)) {
             return &*it;
+        }
+    }
+    for (std::uint32_t i = s->count; i > 0; --i) {
+        if (matches(lines_[s->first + i - 1])) {
+            return &lines_[s->first + i - 1];
         }
     }
     return nullptr;
@@ -227,11 +277,11 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     }
     Section* s = findSection(section);
     if (!s) {
-        sections_.push_back({store(section), {}});
-        s = &sections_.back();
+        s = &sections_.emplace_back();
+        s->name = store(section);
     }
     const Piece keyPiece = store(key);
-    s->lines.push_back({keyPiece, store(value)});
+    s->added.push_back({keyPiece, store(value)});
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {

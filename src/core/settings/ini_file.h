@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     void parse(std::string text);
     // The whole file as it is written to disk.
     std::string text() const;
+    // The same in pieces of a few kilobytes, handed to `sink` in order;
+    // false as soon as the sink returns false.
+    bool write(const std::function<bool(std::string_view)>& sink) const;
 
     bool hasSection(std::string_view section) const;
     bool hasKey(std::string_view section, std::string_view key) const;
@@ -73,12 +77,30 @@ private:
         Piece value;
         bool plain() const { return key.length == kPlain; }
     };
+    // A section's lines: those read, a range of lines_, then those that
+    // writes added.
     struct Section {
         Piece name;
-        std::vector<Line> lines;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::vector<Line> added;
     };
+    template <typename Visit> void forEachLine(const Section& s, Visit visit) const {
+        for (std::uint32_t i = 0; i < s.count; ++i) {
+            visit(lines_[s.first + i]);
+        }
+        for (const Line& l : s.added) {
+            visit(l);
+        }
+    }
 
-    std::string_view view(Piece p) const { return std::string_view(store_).substr(p.at, p.length); }
+    // Pieces of written text are kept apart from the text read (whose
+    // growth would copy it whole): their offsets carry kWritten.
+    static constexpr std::uint32_t kWritten = 0x80000000u;
+    std::string_view view(Piece p) const {
+        return (p.at & kWritten) ? std::string_view(written_).substr(p.at & ~kWritten, p.length)
+                                 : std::string_view(store_).substr(p.at, p.length);
+    }
     Piece store(std::string_view text);
     void appendLine(std::string& out, const Line& line) const;
     const Section* findSection(std::string_view name) const;
@@ -86,9 +108,13 @@ private:
     const Line* findLine(std::string_view section, std::string_view key) const;
     Line* findLine(std::string_view section, std::string_view key);
 
-    // The text as read, followed by what writes added.
+    // The text as read, and the keys, values and names that writes added.
     std::string store_;
+    std::string written_;
     std::vector<Section> sections_;
+    // The lines read, every section's in file order (reserved once for all
+    // of them, so that growing never holds two copies).
+    std::vector<Line> lines_;
 };
 // The integer rule of the file, on its own (used by readInteger).
 bool parseIniInteger(std::string_view text, std::int32_t& value);
