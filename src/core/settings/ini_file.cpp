@@ -1,7 +1,7 @@
 #include "core/settings/ini_file.h"
 
-#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace harpoly {
@@ -38,6 +38,15 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+std::size_t countByte(std::string_view text, char c) {
+    std::size_t n = 0;
+    for (const char* p = text.data();
+         const void* hit = std::memchr(p, c, text.data() + text.size() - p); ++n) {
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return n;
 }
 
 } // namespace
@@ -83,9 +92,7 @@ void IniFile::parse(std::string text) {
     lines_.shrink_to_fit();
     // At most one line for each line end, and one more: reserved address
     // space, of which only the lines read are ever touched.
-    lines_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n') +
-                                            std::count(all.begin(), all.end(), '\r')) +
-                   1);
+    lines_.reserve(countByte(all, '\n') + countByte(all, '\r') + 1);
     const auto piece = [&all](std::string_view part) {
         return Piece{static_cast<std::uint32_t>(part.data() - all.data()),
                      static_cast<std::uint32_t>(part.size())};
@@ -93,9 +100,13 @@ void IniFile::parse(std::string text) {
     Section* current = nullptr;
     std::size_t pos = 0;
     while (pos < all.size()) {
-        std::size_t end = pos;
-        while (end < all.size() && all[end] != '\n' && all[end] != '\r') {
-            ++end;
+        // The line ends at the first CR or LF (memchr is the fast scan).
+        const char* from = all.data() + pos;
+        const std::size_t left = all.size() - pos;
+        const void* lf = std::memchr(from, '\n', left);
+        std::size_t end = lf ? static_cast<const char*>(lf) - all.data() : all.size();
+        if (const void* cr = std::memchr(from, '\r', end - pos)) {
+            end = static_cast<const char*>(cr) - all.data();
         }
         const std::string_view line = trim(all.substr(pos, end - pos));
         pos = end + (all.compare(end, 2, "\r\n") == 0 ? 2 : 1);
