@@ -275,15 +275,17 @@ std::vector<Row> hostileRows() {
          },
          [](const ScratchFolder& dir) { return metafileOutcome(dir.path() + "jpeg.emf"); },
          "100x100 cut images 0"},
-        {"a WMF that fills every object slot, then deletes slot 0 and creates again",
+        {"a WMF that fills every object slot, then deletes slot 0 and creates twice, again and "
+         "again",
          [](const ScratchFolder& dir) {
              WmfBuilder wmf;
              wmf.windowExt(100, 100).rectangle(0, 0, 50, 50);
              for (int i = 0; i < 65536; ++i) {
                  wmf.createBrush(0, 0xFF0000u);
              }
-             for (int i = 0; i < 300000; ++i) {
-                 wmf.record(0x01F0, {0}).createBrush(0, 0x00FF00u);
+             // A slot freed and taken, and one more asked of the full table.
+             for (int i = 0; i < 200000; ++i) {
+                 wmf.record(0x01F0, {0}).createBrush(0, 0x00FF00u).createBrush(0, 0x0000FFu);
              }
              dir.writeBytes("slots.wmf", wmf.finish());
          },
