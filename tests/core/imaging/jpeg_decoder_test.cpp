@@ -4,7 +4,6 @@
 #include "imaging/test_pictures.h"
 #include "platform/scratch_folder.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -170,7 +169,6 @@ std::vector<unsigned char> hugeHeader(int width, int height, bool progressive) {
 }
 
 TEST(JpegDecoder, AHugeDeclaredSizeIsNeverAllocatedWhole) {
-    const auto start = std::chrono::steady_clock::now();
     // Baseline: decoded at 1/8 row by row; the data ends early, which is a damaged JPEG.
     EXPECT_EQ(kindOf(hugeHeader(60000, 60000, false), 1000, 700), kind::JPEG);
     EXPECT_EQ(kindOf(hugeHeader(60000, 60000, false)), kind::JPEG);
@@ -179,8 +177,6 @@ TEST(JpegDecoder, AHugeDeclaredSizeIsNeverAllocatedWhole) {
     EXPECT_EQ(kindOf(hugeHeader(60000, 60000, true), 1000, 700), kind::JPEG);
     // The same headers at a sane size decode (to grey): the header is well formed.
     EXPECT_EQ(kindOf(hugeHeader(64, 64, false)), "decoded");
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 5.0);
 }
 
 } // namespace

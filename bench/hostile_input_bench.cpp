@@ -1,0 +1,105 @@
+// Hostile input that the readers must answer at once: the settings file with
+// ten thousand sections, lines of a megabyte and a size of 100 MB (read,
+// changed and written, as a start and a close do), against awk reading the
+// same file; and JPEG headers declaring 60000 x 60000 over a few bytes,
+// against djpeg on the same bytes. Usage: hostile_input_bench [ROOT] (ROOT
+// unused: every input is made here, under /tmp).
+#include "bench_timing.h"
+#include "core/errors.h"
+#include "core/imaging/jpeg_decoder.h"
+#include "core/platform/whole_file.h"
+#include "core/settings/ini_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::bestOf5;
+
+void compare(const std::string& what, double ours, double reference) {
+    // workload, harpoly ms, reference ms, ratio
+    std::printf("%s, %.2f, %.2f, %.2f\n", what.c_str(), ours, reference, ours / reference);
+}
+
+void settingsFile(const std::string& what, const std::string& text) {
+    const std::string path = "/tmp/harpoly_bench_hostile.ini";
+    harpoly::writeWholeFile(path, text);
+    const double ours = bestOf5([&] {
+        harpoly::IniFile ini(harpoly::readWholeFile(path).value_or(std::string{}));
+        (void)ini.readInteger("Set", "H", 500);
+        (void)ini.readInteger("Set", "W", 650);
+        ini.writeInteger("Set", "T", 1);
+        harpoly::writeWholeFile(path,
+                                [&ini](const harpoly::ByteSink& sink) { return ini.write(sink); });
+    });
+    const std::string awk = "awk -F= '/^H=/{h=$2} END{print h}' " + path + " > /dev/null";
+    const double reference = bestOf5([&] { (void)std::system(awk.c_str()); });
+    compare("settings file, " + what + ": read, changed, written vs awk reading it", ours,
+            reference);
+    std::remove(path.c_str());
+}
+
+// A JPEG header declaring width x height grey pixels, a minimal Huffman
+// table and a few bytes of scan data, then nothing.
+std::vector<unsigned char> hugeHeader(int width, int height, bool progressive) {
+    std::vector<unsigned char> v = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    v.insert(v.end(), 64, 1);
+    v.insert(v.end(), {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0), 0x00, 0x0B,
+                       0x08, static_cast<unsigned char>(height >> 8),
+                       static_cast<unsigned char>(height), static_cast<unsigned char>(width >> 8),
+                       static_cast<unsigned char>(width), 0x01, 0x01, 0x11, 0x00});
+    for (unsigned char cls : {0x00, 0x10}) {
+        v.insert(v.end(), {0xFF, 0xC4, 0x00, 0x14, cls, 1});
+        v.insert(v.end(), 15, 0);
+        v.push_back(0x00);
+    }
+    v.insert(v.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00,
+                       static_cast<unsigned char>(progressive ? 0x00 : 0x3F), 0x00});
+    v.insert(v.end(), 64, 0x00);
+    return v;
+}
+
+void jpegHeader(bool progressive) {
+    const std::vector<unsigned char> bytes = hugeHeader(60000, 60000, progressive);
+    const std::string path = "/tmp/harpoly_bench_huge_header.jpg";
+    harpoly::overwriteFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const double ours = bestOf5([&] {
+        try {
+            harpoly::decodeJpegFile(path, 1000, 700);
+        } catch (const harpoly::Error&) {
+        }
+    });
+    const std::string djpeg = "djpeg -scale 1/8 -outfile /dev/null " + path + " 2>/dev/null";
+    const double reference = bestOf5([&] { (void)std::system(djpeg.c_str()); });
+    compare(std::string("JPEG of a few bytes declaring 60000 x 60000, ") +
+                (progressive ? "progressive" : "baseline") + " vs djpeg 1/8",
+            ours, reference);
+    std::remove(path.c_str());
+}
+
+} // namespace
+
+int main() {
+    std::string sections;
+    for (int i = 0; i < 10000; ++i) {
+        sections += "[S" + std::to_string(i) + "]\r\nK=" + std::to_string(i) + "\r\n";
+    }
+    settingsFile("10,000 sections", sections + "[Set]\nH=42\n");
+    const std::string longLine(1 << 20, 'x');
+    settingsFile("lines of 1 MB",
+                 "[Set]\n" + longLine + "\nH=" + longLine + "\n" + longLine + "=5\nW=3\n");
+    std::string big = "[Set]\r\nH=321\r\n";
+    char line[64];
+    for (int i = 0; big.size() < (100u << 20); ++i) {
+        std::snprintf(line, sizeof line, "Entry%07d=C:\\Folder\\File%07d.txt\r\n", i, i);
+        big += line;
+    }
+    settingsFile("100 MB", big);
+    jpegHeader(false);
+    jpegHeader(true);
+    return 0;
+}
