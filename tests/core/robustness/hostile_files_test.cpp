@@ -6,6 +6,7 @@
 // machine.
 
 #include "core/batch/jpeg_size_reader.h"
+#include "core/browse/text_loader.h"
 #include "core/errors.h"
 #include "core/imaging/bmp_decoder.h"
 #include "core/imaging/icon_file.h"
@@ -245,6 +246,37 @@ struct Row {
 std::vector<Row> hostileRows() {
     constexpr std::uint64_t kHuge = 1536ull << 20;
     return {
+        {"an RTF whose 16 MiB are one paragraph",
+         [](const ScratchFolder& dir) {
+             std::string rtf = "{\\rtf1\\ansi ";
+             while (rtf.size() < (16u << 20) - 16) {
+                 rtf += "word word word word word word word word word word word word word word ";
+             }
+             dir.write("one.rtf", rtf + "}");
+         },
+         [](const ScratchFolder& dir) {
+             TextLoader loader(dir.path() + "one.rtf");
+             const RtfDocument& doc = loader.document();
+             return std::to_string(doc.paragraphs.size()) + " " +
+                    std::to_string(doc.paragraphs[0].runs.size());
+         },
+         "1 1"},
+        {"an RTF of 4.8 million short formatted runs in 16 MiB",
+         [](const ScratchFolder& dir) {
+             std::string rtf = "{\\rtf1\\ansi ";
+             while (rtf.size() < (16u << 20) - 16) {
+                 rtf += "{\\i a}b{\\b c}d{\\ul e}f";
+             }
+             dir.write("runs.rtf", rtf + "}");
+         },
+         [](const ScratchFolder& dir) {
+             TextLoader loader(dir.path() + "runs.rtf");
+             const RtfDocument& doc = loader.document();
+             const std::size_t runs = doc.paragraphs.empty() ? 0 : doc.paragraphs[0].runs.size();
+             return std::to_string(doc.paragraphs.size()) + " " +
+                    (runs > 4'500'000 ? "millions" : std::to_string(runs));
+         },
+         "1 millions"},
         {"an icon whose PNG image carries 999 compressed text chunks",
          [](const ScratchFolder& dir) {
              icon_test::Image image{16, 16, 32, pngFile(16, 16, 16, 999, 8u << 20)};
