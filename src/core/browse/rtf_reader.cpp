@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 namespace harpoly {
 
@@ -39,6 +40,14 @@ struct GroupState {
 struct Font {
     std::string name; // bytes as written, decoded when the entry ends
     int codePage = 0; // 0: the document's
+};
+
+// An order of formats, for finding a document's one copy of each.
+struct FormatOrder {
+    bool operator()(const RtfFormat& a, const RtfFormat& b) const {
+        return std::tie(a.fontFamily, a.pointSize, a.bold, a.italic, a.underline, a.colour) <
+               std::tie(b.fontFamily, b.pointSize, b.bold, b.italic, b.underline, b.colour);
+    }
 };
 
 std::string charsetName(int codePage) {
@@ -734,7 +743,7 @@ private:
     std::stop_token stop_;
     std::shared_ptr<RtfStore> store_;
     std::uint32_t paragraphStart_ = 0; // the current paragraph's first piece
-    std::map<RtfFormat, std::uint32_t> formatIndexes_;
+    std::map<RtfFormat, std::uint32_t, FormatOrder> formatIndexes_;
     std::uint32_t lastFormat_ = 0;
 };
 

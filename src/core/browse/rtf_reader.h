@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,7 +21,6 @@ struct RtfFormat {
     bool underline = false;
     std::optional<std::uint32_t> colour; // 0xRRGGBB from the colour table
     bool operator==(const RtfFormat&) const = default;
-    auto operator<=>(const RtfFormat&) const = default;
 };
 
 // A run of text with one character format, as a reader sees it (a copy
