@@ -74,7 +74,8 @@ void jpegHeader(bool progressive) {
         }
     });
     const std::string djpeg = "djpeg -scale 1/8 -outfile /dev/null " + path + " 2>/dev/null";
-    const double reference = bestOf5([&] { (void)std::system(djpeg.c_str()); });
+    // One run: djpeg reads such a file for seconds.
+    const double reference = bench::bestOf(1, [&] { (void)std::system(djpeg.c_str()); });
     compare(std::string("JPEG of a few bytes declaring 60000 x 60000, ") +
                 (progressive ? "progressive" : "baseline") + " vs djpeg 1/8",
             ours, reference);
