@@ -6,8 +6,8 @@
 #include "core/browse/file_list_model.h"
 #include "core/settings/settings.h"
 #include "ui/app/harpoly_application.h"
-#include "ui/app/panel_bar.h"
 #include "ui/app/program_windows.h"
+#include "ui/common/panel_bar.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "core/imaging/metafile_reader.h"
 #include "core/platform/whole_file.h"
 #include "imaging/metafile_builder.h"
-#include "ui/browse/metafile_painter.h"
+#include "ui/picture/metafile_painter.h"
 
 #include <QGuiApplication>
 #include <QImage>

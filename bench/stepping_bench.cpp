@@ -13,11 +13,11 @@
 #include "core/settings/settings.h"
 #include "ui/app/harpoly_application.h"
 #include "ui/app/main_window.h"
-#include "ui/app/panel_bar.h"
 #include "ui/app/program_windows.h"
-#include "ui/browse/image_pane.h"
-#include "ui/browse/picture_reader.h"
+#include "ui/common/panel_bar.h"
 #include "ui/fullscreen/full_screen_window.h"
+#include "ui/picture/image_pane.h"
+#include "ui/picture/picture_reader.h"
 
 #include <QElapsedTimer>
 #include <QInputDevice>

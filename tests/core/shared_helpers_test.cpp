@@ -49,7 +49,7 @@ TEST(FileExtLower, FollowsTheLastDotOfTheLastComponent) {
         {"d:x", ""},
     };
     for (const auto& [name, ext] : cases) {
-        EXPECT_EQ(FileExtLower(name, utf8CodePage()), ext) << name;
+        EXPECT_EQ(fileExtLower(name, utf8CodePage()), ext) << name;
     }
 }
 
@@ -62,10 +62,10 @@ TEST(FileExtLower, NeverTakesTheSecondByteOfACp932CharacterForASeparator) {
         {"d:\\a.b\\\x95\x5C", ""},
     };
     for (const auto& [name, ext] : cases) {
-        EXPECT_EQ(FileExtLower(name, cp932CodePage()), ext) << name;
+        EXPECT_EQ(fileExtLower(name, cp932CodePage()), ext) << name;
     }
     // Under UTF-8 the same bytes are not a double-byte character.
-    EXPECT_EQ(FileExtLower("a.\x95\x5C", utf8CodePage()), "");
+    EXPECT_EQ(fileExtLower("a.\x95\x5C", utf8CodePage()), "");
 }
 
 TEST(CodePage, LowerCasingNeverTouchesASecondByte) {

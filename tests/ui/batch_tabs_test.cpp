@@ -3,8 +3,8 @@
 #include "core/browse/file_list_port.h"
 #include "core/imaging/icon_writers.h"
 #include "core/imaging/image.h"
-#include "ui/app/main_services.h"
-#include "ui/app/tool_tabs.h"
+#include "ui/batch/batch_tabs.h"
+#include "ui/tools/main_services.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -99,16 +99,16 @@ private slots:
             std::ofstream(main.folder + n) << n;
             main.list.names.push_back(n);
         }
-        ui::ToolTab tab = ui::makeRename1Tab(main);
+        ui::ToolTab tab = ui::makeNumberedRenameTab(main);
         std::unique_ptr<QWidget> page(tab.page);
         QCOMPARE(tab.caption, QStringLiteral("リネーム1"));
-        auto* e1 = page->findChild<QLineEdit*>("E1");
-        auto* e2 = page->findChild<QLineEdit*>("E2");
-        QVERIFY(e1 && e2);
-        e1->setText(QStringLiteral("旅行"));
-        e2->setText(QStringLiteral(" 7"));
+        auto* newNameEdit = page->findChild<QLineEdit*>("E1");
+        auto* startNumberEdit = page->findChild<QLineEdit*>("E2");
+        QVERIFY(newNameEdit && startNumberEdit);
+        newNameEdit->setText(QStringLiteral("旅行"));
+        startNumberEdit->setText(QStringLiteral(" 7"));
         QString shownWhileAsked;
-        main.answers.whileAsked = [&] { shownWhileAsked = e2->text(); };
+        main.answers.whileAsked = [&] { shownWhileAsked = startNumberEdit->text(); };
 
         QTest::mouseClick(tab.action, Qt::LeftButton);
 
@@ -116,7 +116,7 @@ private slots:
                  QStringLiteral("選択ファイルを旅行7等に変更しますか?"));
         QCOMPARE(QString::fromStdString(main.answers.caption), QStringLiteral("リネーム1"));
         QCOMPARE(shownWhileAsked, QStringLiteral("7"));
-        QVERIFY(e2->text().isEmpty());
+        QVERIFY(startNumberEdit->text().isEmpty());
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("旅行7.jpg"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("旅行8.txt"))));
         QCOMPARE(main.list.refreshed, std::vector<std::string>{"旅行7.jpg"});
@@ -124,19 +124,19 @@ private slots:
 
     void controlsStartAsTheyShould() {
         FakeMain main;
-        ui::ToolTab ts5 = ui::makeJpegSize1Tab(main);
-        std::unique_ptr<QWidget> page5(ts5.page);
-        QCOMPARE(ts5.action->objectName(), QStringLiteral("BEnt5"));
+        ui::ToolTab widthHeightTab = ui::makeJpegWidthHeightTab(main);
+        std::unique_ptr<QWidget> page5(widthHeightTab.page);
+        QCOMPARE(widthHeightTab.action->objectName(), QStringLiteral("BEnt5"));
         QCOMPARE(page5->findChild<QLineEdit*>("EW")->text(), QStringLiteral("0"));
         QCOMPARE(page5->findChild<QComboBox*>("CX")->currentText(), QStringLiteral("かつ"));
         QVERIFY(page5->findChild<QWidget*>("UPW"));
-        ui::ToolTab ts8 = ui::makeTimestampTab(main);
-        std::unique_ptr<QWidget> page8(ts8.page);
+        ui::ToolTab timestampTab = ui::makeTimestampTab(main);
+        std::unique_ptr<QWidget> page8(timestampTab.page);
         QCOMPARE(page8->findChild<QComboBox*>("CB8")->currentText(), QStringLiteral("更新日時"));
         QCOMPARE(page8->findChild<QDateEdit*>("DT1")->date(), QDate::currentDate());
         main.list.names = {"a.jpg"};
         page8->findChild<QComboBox*>("CB8")->setCurrentIndex(0);
-        QTest::mouseClick(ts8.action, Qt::LeftButton);
+        QTest::mouseClick(timestampTab.action, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(main.answers.noticed),
                  QStringLiteral("この環境では作成日時を変更できません。|タイムスタンプ"));
     }
@@ -170,19 +170,19 @@ private slots:
             main.list.names = {"x.JPG"};
             main.list.selected = c.selected;
             main.answers.answer = c.answer;
-            ui::ToolTab tab = ui::makeRename1Tab(main);
+            ui::ToolTab tab = ui::makeNumberedRenameTab(main);
             std::unique_ptr<QWidget> page(tab.page);
             page->findChild<QLineEdit*>("E1")->setText(QStringLiteral("a"));
-            auto* e2 = page->findChild<QLineEdit*>("E2");
-            e2->setText(c.typed);
+            auto* startNumberEdit = page->findChild<QLineEdit*>("E2");
+            startNumberEdit->setText(c.typed);
             QString shown;
-            main.answers.whileAsked = [&] { shown = e2->text(); };
+            main.answers.whileAsked = [&] { shown = startNumberEdit->text(); };
 
             QTest::mouseClick(tab.action, Qt::LeftButton);
 
             QVERIFY2(shown == c.shownWhileAsked, c.what);
             QVERIFY2(main.answers.noticed == c.noticed, c.what);
-            QVERIFY2(e2->text().isEmpty(), c.what);
+            QVERIFY2(startNumberEdit->text().isEmpty(), c.what);
             const QStringList files = QDir(dir.path()).entryList(QDir::Files);
             QVERIFY2(files == QStringList{QString::fromUtf8(c.renamedTo ? c.renamedTo : "x.JPG")},
                      c.what);
@@ -228,7 +228,8 @@ private slots:
                        static_cast<std::streamsize>(picture.size()));
             main.list.names = {"p.jpg"};
             main.list.selected = false;
-            ui::ToolTab tab = c.areaTab ? ui::makeJpegSize2Tab(main) : ui::makeJpegSize1Tab(main);
+            ui::ToolTab tab =
+                c.areaTab ? ui::makeJpegAreaTab(main) : ui::makeJpegWidthHeightTab(main);
             std::unique_ptr<QWidget> page(tab.page);
             if (c.areaTab) {
                 page->findChild<QLineEdit*>("SQ")->setText(c.first);

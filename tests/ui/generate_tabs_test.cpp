@@ -1,8 +1,8 @@
 // The link tab (TS3) and the icon tab (TS4) over a stand-in main window.
 #include "../core/generate/generate_fakes.h"
 #include "../core/generate/icon_test_files.h"
-#include "ui/app/main_services.h"
-#include "ui/app/tool_tabs.h"
+#include "ui/generate/generate_tabs.h"
+#include "ui/tools/main_services.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -54,15 +54,15 @@ private slots:
         ui::ToolTab tab = ui::makeLinkTab(main);
         std::unique_ptr<QWidget> page(tab.page);
         QCOMPARE(tab.caption, QStringLiteral("リンク作成"));
-        auto* E3 = page->findChild<QLineEdit*>("E3");
-        auto* RG3 = page->findChild<QComboBox*>("RG3");
-        QVERIFY(E3 && RG3);
-        QCOMPARE(RG3->count(), 4);
-        QCOMPARE(RG3->currentText(), QStringLiteral("リンク(html)"));
+        auto* fileNameEdit = page->findChild<QLineEdit*>("E3");
+        auto* kindBox = page->findChild<QComboBox*>("RG3");
+        QVERIFY(fileNameEdit && kindBox);
+        QCOMPARE(kindBox->count(), 4);
+        QCOMPARE(kindBox->currentText(), QStringLiteral("リンク(html)"));
         QCOMPARE(tab.action->objectName(), QStringLiteral("BEnt3"));
 
-        E3->setText(QStringLiteral("プレイ"));
-        RG3->setCurrentIndex(2);
+        fileNameEdit->setText(QStringLiteral("プレイ"));
+        kindBox->setCurrentIndex(2);
         tab.action->click();
         QCOMPARE(main.prompts.boxes.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(main.prompts.boxes[0].text),
@@ -82,21 +82,21 @@ private slots:
         main.list.current = 1;
         ui::ToolTab tab = ui::makeIconTab(main);
         std::unique_ptr<QWidget> page(tab.page);
-        auto* RG4 = page->findChild<QComboBox*>("RG4");
-        QVERIFY(RG4);
-        QCOMPARE(RG4->currentText(), QStringLiteral("ビットマップ(bmp)"));
+        auto* formatBox = page->findChild<QComboBox*>("RG4");
+        QVERIFY(formatBox);
+        QCOMPARE(formatBox->currentText(), QStringLiteral("ビットマップ(bmp)"));
         QVERIFY(main.prompts.boxes.empty()); // the initial choice shows nothing
 
-        RG4->setCurrentIndex(2);
-        emit RG4->activated(2);
+        formatBox->setCurrentIndex(2);
+        emit formatBox->activated(2);
         QVERIFY(main.prompts.boxes.empty());
-        RG4->setCurrentIndex(0);
-        emit RG4->activated(0);
+        formatBox->setCurrentIndex(0);
+        emit formatBox->activated(0);
         QCOMPARE(main.prompts.boxes.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(main.prompts.boxes[0].text),
                  QStringLiteral("アイコン形式の正常出力は16色アイコンだけです。"));
 
-        RG4->setCurrentIndex(2);
+        formatBox->setCurrentIndex(2);
         main.prompts.boxes.clear();
         tab.action->click();
         QCOMPARE(main.prompts.boxes.size(), std::size_t{1});

@@ -20,9 +20,9 @@ private slots:
     void aQuestionBoxReadsOkAndCancel() {
         Windows w(
             [](const QString& folder) { t::writeFile(folder.toStdString() + "/a.txt", "x"); });
-        w.ta->setPrompter(nullptr); // the program's own message boxes
-        w.FL->selectAll();
-        w.Utility->setCurrentIndex(3); // 拡張子変換
+        w.mainWindow->setPrompter(nullptr); // the program's own message boxes
+        w.fileList->selectAll();
+        w.toolStrip->setCurrentIndex(3); // 拡張子変換
         QStringList buttons;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -32,7 +32,7 @@ private slots:
             }
             box->button(QMessageBox::Cancel)->click();
         });
-        w.ta->findChild<QPushButton*>("BEnt2")->click();
+        w.mainWindow->findChild<QPushButton*>("BEnt2")->click();
         buttons.sort();
         QCOMPARE(buttons, QStringList({"OK", "キャンセル", "詳細を表示..."}));
         QCOMPARE(w.row("a.txt"), 0); // cancelled: nothing renamed
@@ -40,7 +40,7 @@ private slots:
 
     void textFieldsHaveJapaneseContextMenus() {
         Windows w;
-        auto* field = w.ta->findChild<QLineEdit*>("E1");
+        auto* field = w.mainWindow->findChild<QLineEdit*>("E1");
         QVERIFY(field != nullptr);
         const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
         QStringList items;
@@ -55,7 +55,7 @@ private slots:
 
     void theDatePickerShowsTheJapaneseShortDate() {
         Windows w;
-        auto* date = w.ta->findChild<QDateEdit*>("DT1");
+        auto* date = w.mainWindow->findChild<QDateEdit*>("DT1");
         QVERIFY(date != nullptr);
         QCOMPARE(date->displayFormat(), QStringLiteral("yyyy/MM/dd"));
         QCOMPARE(date->text(), date->date().toString(QStringLiteral("yyyy/MM/dd")));

@@ -7,7 +7,7 @@
 #include "core/folders/directory_outline.h"
 #include "core/settings/settings.h"
 #include "ui/app/harpoly_application.h"
-#include "ui/app/panel_bar.h"
+#include "ui/common/panel_bar.h"
 #include "ui/folders/folder_chooser_window.h"
 #include "window_rig.h"
 
@@ -60,17 +60,17 @@ struct Window : test::WindowRig {
     }
     QStringList listed() const {
         QStringList names;
-        for (int i = 0; i < FL->model()->rowCount(); ++i) {
-            names << FL->model()->index(i, 0).data().toString();
+        for (int i = 0; i < fileList->model()->rowCount(); ++i) {
+            names << fileList->model()->index(i, 0).data().toString();
         }
         return names;
     }
-    std::string current() const { return ta->currentEntryName(); }
+    std::string current() const { return mainWindow->currentEntryName(); }
     // Selects the rows as a user does in the list: `currentRow` by a plain
     // click, the others added by Ctrl-clicks.
     void select(int currentRow, const std::vector<int>& others = {}) {
-        QItemSelectionModel* selection = FL->selectionModel();
-        auto* model = FL->model();
+        QItemSelectionModel* selection = fileList->selectionModel();
+        auto* model = fileList->model();
         selection->setCurrentIndex(model->index(currentRow, 0),
                                    QItemSelectionModel::ClearAndSelect);
         for (int row : others) {
@@ -79,10 +79,10 @@ struct Window : test::WindowRig {
     }
     // Puts tab `name` on show and returns its page.
     QWidget* showTab(const char* name) {
-        for (int i = 0; i < Utility->count(); ++i) {
-            if (Utility->widget(i)->objectName() == QLatin1String(name)) {
-                Utility->setCurrentIndex(i);
-                return Utility->widget(i);
+        for (int i = 0; i < toolStrip->count(); ++i) {
+            if (toolStrip->widget(i)->objectName() == QLatin1String(name)) {
+                toolStrip->setCurrentIndex(i);
+                return toolStrip->widget(i);
             }
         }
         return nullptr;
@@ -105,7 +105,7 @@ struct Window : test::WindowRig {
             QFAIL("an exception left the click handler");
         }
     }
-    FolderChooserWindow* chooser() const { return ta->findChild<FolderChooserWindow*>(); }
+    FolderChooserWindow* chooser() const { return mainWindow->findChild<FolderChooserWindow*>(); }
 };
 
 } // namespace
@@ -159,22 +159,22 @@ void MainWindowIntegrationTest::displayChooserConfirmsFolder() {
     QCOMPARE(w.current(), std::string("b.txt"));
 
     if (byKey) {
-        QTest::keyClick(w.FL, Qt::Key_F7);
+        QTest::keyClick(w.fileList, Qt::Key_F7);
     } else {
-        QTest::mouseClick(w.BI, Qt::LeftButton);
+        QTest::mouseClick(w.displayFolderButton, Qt::LeftButton);
     }
     QPointer<FolderChooserWindow> chooser = w.chooser();
     QVERIFY(chooser != nullptr);
     QVERIFY(chooser->isVisible());
     QCOMPARE(chooser->windowTitle(), QStringLiteral("表示フォルダの選択"));
-    QCOMPARE(chooser->pos(), w.ta->pos());
-    QVERIFY(!w.ta->isEnabled());
+    QCOMPARE(chooser->pos(), w.mainWindow->pos());
+    QVERIFY(!w.mainWindow->isEnabled());
     QVERIFY(chooser->isEnabled());
     DirectoryOutline& outline = chooser->outline();
     QCOMPARE(outline.fullPath(outline.selected()) + "/", w.display);
     // The main window's keys are shut off while the chooser is open.
     QTest::keyClick(chooser->findChild<QTreeView*>("CD"), Qt::Key_F8);
-    QCOMPARE(w.ta->findChildren<FolderChooserWindow*>().size(), 1);
+    QCOMPARE(w.mainWindow->findChildren<FolderChooserWindow*>().size(), 1);
 
     // The keys go to the chooser's tree: into the sub-folder, then Return.
     auto* tree = chooser->findChild<QTreeView*>("CD");
@@ -185,12 +185,12 @@ void MainWindowIntegrationTest::displayChooserConfirmsFolder() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     const std::string sub = w.display + "sub/";
-    QCOMPARE(w.ta->displayFolder(), sub);
-    QCOMPARE(w.SI->text(0), QString::fromStdString(" 表示フォルダ = " + sub));
-    QCOMPARE(w.ta->outputFolder(), w.output);
+    QCOMPARE(w.mainWindow->displayFolder(), sub);
+    QCOMPARE(w.displayFolderBar->text(0), QString::fromStdString(" 表示フォルダ = " + sub));
+    QCOMPARE(w.mainWindow->outputFolder(), w.output);
     QCOMPARE(w.listed(), (QStringList{"a.txt", "b.txt"}));
     QCOMPARE(w.current(), std::string("a.txt")); // b.txt is not looked for again
-    QVERIFY(w.ta->isEnabled());
+    QVERIFY(w.mainWindow->isEnabled());
     QTRY_VERIFY(chooser.isNull());
 }
 
@@ -209,9 +209,9 @@ void MainWindowIntegrationTest::displayChooserClosedChangesNothing() {
     writeFile(w.display + "b.txt", "b");
     w.start();
     w.select(1);
-    const QString line = w.SI->text(0);
+    const QString line = w.displayFolderBar->text(0);
 
-    QTest::keyClick(w.FL, Qt::Key_F7);
+    QTest::keyClick(w.fileList, Qt::Key_F7);
     QPointer<FolderChooserWindow> chooser = w.chooser();
     QVERIFY(chooser != nullptr);
     auto* tree = chooser->findChild<QTreeView*>("CD");
@@ -224,14 +224,14 @@ void MainWindowIntegrationTest::displayChooserClosedChangesNothing() {
     } else {
         chooser->close();
     }
-    QVERIFY(w.ta->isEnabled());
+    QVERIFY(w.mainWindow->isEnabled());
     QVERIFY(!chooser || !chooser->isVisible());
     QTRY_VERIFY(chooser.isNull());
-    QCOMPARE(w.ta->displayFolder(), w.display);
-    QCOMPARE(w.SI->text(0), line);
+    QCOMPARE(w.mainWindow->displayFolder(), w.display);
+    QCOMPARE(w.displayFolderBar->text(0), line);
     QCOMPARE(w.listed(), (QStringList{"a.txt", "b.txt"}));
     QCOMPARE(w.current(), std::string("b.txt"));
-    QVERIFY(w.ta->fileList().isSelected(1));
+    QVERIFY(w.mainWindow->fileList().isSelected(1));
 }
 
 void MainWindowIntegrationTest::outputChooserChangesOnlyOutputLine_data() {
@@ -249,32 +249,33 @@ void MainWindowIntegrationTest::outputChooserChangesOnlyOutputLine() {
     }
     w.start();
     w.select(2, {0});
-    const QString displayLine = w.SI->text(0);
+    const QString displayLine = w.displayFolderBar->text(0);
 
     if (byKey) {
-        QTest::keyClick(w.FL, Qt::Key_F8);
+        QTest::keyClick(w.fileList, Qt::Key_F8);
     } else {
-        QTest::mouseClick(w.BO, Qt::LeftButton);
+        QTest::mouseClick(w.outputFolderButton, Qt::LeftButton);
     }
     QPointer<FolderChooserWindow> chooser = w.chooser();
     QVERIFY(chooser != nullptr);
     QCOMPARE(chooser->windowTitle(), QStringLiteral("出力フォルダの選択"));
-    QVERIFY(!w.ta->isEnabled());
+    QVERIFY(!w.mainWindow->isEnabled());
     QCOMPARE(chooser->outline().fullPath(chooser->outline().selected()) + "/", w.output);
     auto* tree = chooser->findChild<QTreeView*>("CD");
     QTest::keyClick(tree, Qt::Key_Right);
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::mouseClick(chooser->findChild<QPushButton*>("B1"), Qt::LeftButton);
 
-    QCOMPARE(w.ta->outputFolder(), w.output + "out/");
-    QCOMPARE(w.SO->text(0), QString::fromStdString(" 出力フォルダ = " + w.output + "out/"));
-    QCOMPARE(w.ta->displayFolder(), w.display);
-    QCOMPARE(w.SI->text(0), displayLine);
+    QCOMPARE(w.mainWindow->outputFolder(), w.output + "out/");
+    QCOMPARE(w.outputFolderBar->text(0),
+             QString::fromStdString(" 出力フォルダ = " + w.output + "out/"));
+    QCOMPARE(w.mainWindow->displayFolder(), w.display);
+    QCOMPARE(w.displayFolderBar->text(0), displayLine);
     QCOMPARE(w.listed(), (QStringList{"a.txt", "b.txt", "c.txt"}));
     QCOMPARE(w.current(), std::string("c.txt"));
-    auto& list = w.ta->fileList();
+    auto& list = w.mainWindow->fileList();
     QVERIFY(list.isSelected(0) && !list.isSelected(1) && list.isSelected(2));
-    QVERIFY(w.ta->isEnabled());
+    QVERIFY(w.mainWindow->isEnabled());
 }
 
 // ---------------------------------------------------------------- batch tabs
@@ -312,8 +313,8 @@ void MainWindowIntegrationTest::renameTabRunsOverSelection() {
     QWidget* page = w.showTab("TS1");
     QVERIFY(page != nullptr);
     page->findChild<QLineEdit*>("E1")->setText(QStringLiteral("旅"));
-    auto* e2 = page->findChild<QLineEdit*>("E2");
-    e2->setText(QStringLiteral("1"));
+    auto* startNumberEdit = page->findChild<QLineEdit*>("E2");
+    startNumberEdit->setText(QStringLiteral("1"));
     w.prompter.answer = answer;
 
     w.press(page, "BEnt1");
@@ -322,12 +323,12 @@ void MainWindowIntegrationTest::renameTabRunsOverSelection() {
     QCOMPARE(w.prompter.asked.size(), selectSome ? 1 : 0);
     QCOMPARE(w.listed(), listedAfter);
     QCOMPARE(QString::fromStdString(w.current()), currentAfter);
-    QCOMPARE(w.FL->currentIndex().row(), listedAfter.indexOf(currentAfter));
-    QVERIFY(e2->text().isEmpty());
+    QCOMPARE(w.fileList->currentIndex().row(), listedAfter.indexOf(currentAfter));
+    QVERIFY(startNumberEdit->text().isEmpty());
     for (const QString& name : listedAfter) {
         QVERIFY2(exists(w.display + name.toStdString()), qPrintable(name));
     }
-    QVERIFY(!w.PB->isVisible());
+    QVERIFY(!w.progressBar->isVisible());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
@@ -337,10 +338,10 @@ void MainWindowIntegrationTest::enterInNameFieldPressesConvert() {
     w.start();
     w.select(0);
     QWidget* page = w.showTab("TS1");
-    auto* e1 = page->findChild<QLineEdit*>("E1");
-    e1->setFocus();
-    QTest::keyClicks(e1, "new");
-    QTest::keyClick(e1, Qt::Key_Return);
+    auto* newNameEdit = page->findChild<QLineEdit*>("E1");
+    newNameEdit->setFocus();
+    QTest::keyClicks(newNameEdit, "new");
+    QTest::keyClick(newNameEdit, Qt::Key_Return);
     QCOMPARE(w.prompter.asked, QStringList{"リネーム1|選択ファイルをnew1等に変更しますか?"});
     QCOMPARE(w.listed(), QStringList{"new1.txt"});
 }
@@ -351,13 +352,13 @@ void MainWindowIntegrationTest::progressRunsOverWholeList() {
         writeFile(w.display + QString("f%1.txt").arg(i, 3, 10, QChar('0')).toStdString(), "x");
     }
     w.start();
-    QCOMPARE(w.FL->model()->rowCount(), 120);
+    QCOMPARE(w.fileList->model()->rowCount(), 120);
     w.select(5, {50, 100});
     QWidget* page = w.showTab("TS2");
     page->findChild<QLineEdit*>("EExt")->setText(QStringLiteral("dat"));
     // Each value the bar takes during the walk, with its range at that time.
     QStringList steps;
-    QProgressBar* bar = w.PB;
+    QProgressBar* bar = w.progressBar;
     QObject::connect(bar, &QProgressBar::valueChanged, bar, [&steps, bar](int value) {
         steps << QString("%1/%2..%3").arg(value).arg(bar->minimum()).arg(bar->maximum());
     });
@@ -414,7 +415,7 @@ void MainWindowIntegrationTest::jpegSelectionErrorIsShownOnce() {
     // the busy indicator is back to idle.
     QVERIFY(exists(w.output + "b.jpg"));
     QCOMPARE(w.listed(), (QStringList{"a.txt", "c.jpg"}));
-    QVERIFY(!w.PB->isVisible());
+    QVERIFY(!w.progressBar->isVisible());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
@@ -468,7 +469,7 @@ void MainWindowIntegrationTest::iconTabWritesIconIntoOutputFolder() {
     QVERIFY(!exists(w.output + "app-1.ico"));
     QCOMPARE(QFileInfo(QString::fromStdString(w.output + "app-0.ico")).size(), 766);
     QCOMPARE(w.listed(), (QStringList{"app.ico", "b.txt"})); // another folder: no re-read
-    QVERIFY(!w.PB->isVisible());
+    QVERIFY(!w.progressBar->isVisible());
 }
 
 void MainWindowIntegrationTest::iconTabWriteErrorIsShownAndBusyEnds() {
@@ -477,14 +478,14 @@ void MainWindowIntegrationTest::iconTabWriteErrorIsShownAndBusyEnds() {
     const Bytes ico = icoFile({solidImage(32, 4, 9)});
     writeFile(w.display + "app.ico", std::string(ico.begin(), ico.end()));
     w.start();
-    w.ta->setOutputFolder(w.output + "gone/");
+    w.mainWindow->setOutputFolder(w.output + "gone/");
     QWidget* page = w.showTab("TS4");
 
     w.pressDirectly(page, "BEnt4");
 
     QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正なファイル名 )"));
     QCOMPARE(w.reported, QStringList{"EFCreateError"});
-    QVERIFY(!w.PB->isVisible());
+    QVERIFY(!w.progressBar->isVisible());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 

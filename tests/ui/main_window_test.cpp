@@ -5,10 +5,10 @@
 #include "core/app/ui_ports.h"
 #include "core/settings/settings.h"
 #include "ui/app/harpoly_application.h"
-#include "ui/app/panel_bar.h"
-#include "ui/app/windows_key_code.h"
-#include "ui/browse/image_pane.h"
 #include "ui/browse/preview_box.h"
+#include "ui/common/panel_bar.h"
+#include "ui/common/virtual_keys.h"
+#include "ui/picture/image_pane.h"
 #include "window_rig.h"
 
 #include <QAction>
@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
@@ -86,6 +87,7 @@ private slots:
     void filterBoxRefillsWithoutPreview();
     void filterBoxFiltersByWhatIsTyped();
     void functionKeyRunsCommandOnlyWhileEnabled();
+    void eachCommandIsOneActionForButtonAndKey();
     void hotKeyDialogTakesReservedKeys();
     void keyHandlerSeesEachKeyPressOnce_data();
     void keyHandlerSeesEachKeyPressOnce();
@@ -116,31 +118,31 @@ void MainWindowTest::firstStartSeedsSettingsAndFilter() {
                                   "*.jpeg", "*.jpg", "*.mpeg", "*.mpg",  "*.php", "*.png",
                                   "*.ram",  "*.rm",  "*.smil", "*.txt",  "*.wmv"};
     QStringList entries;
-    for (int i = 0; i < w.BExt->count(); ++i) {
-        entries << w.BExt->itemText(i);
+    for (int i = 0; i < w.filterBox->count(); ++i) {
+        entries << w.filterBox->itemText(i);
     }
     QCOMPARE(entries, expected);
-    QCOMPARE(w.BExt->currentText(), QStringLiteral("*.*"));
-    QCOMPARE(w.FL->model()->rowCount(), 0); // filled at the first activation only
-    QCOMPARE(w.ta->windowTitle(),
+    QCOMPARE(w.filterBox->currentText(), QStringLiteral("*.*"));
+    QCOMPARE(w.fileList->model()->rowCount(), 0); // filled at the first activation only
+    QCOMPARE(w.mainWindow->windowTitle(),
              QStringLiteral("Harpoly - ビューアーとユーティリティー - 1.00版"));
-    QCOMPARE(w.ta->displayFolder(), w.program);
-    QCOMPARE(w.ta->outputFolder(), w.program);
+    QCOMPARE(w.mainWindow->displayFolder(), w.program);
+    QCOMPARE(w.mainWindow->outputFolder(), w.program);
 
     for (const char* name :
          {"BI", "BO",         "BF",      "BE",  "BHK", "BExt", "PV",  "pM",  "SF",
           "FL", "c_splitter", "BOX",     "IMG", "TXT", "MPP",  "MPC", "MPt", "PB",
           "SI", "SO",         "Utility", "POP", "TM",  "N1",   "N2",  "N3",  "N9"}) {
-        QVERIFY2(w.ta->findChild<QObject*>(QString::fromLatin1(name)) != nullptr, name);
+        QVERIFY2(w.mainWindow->findChild<QObject*>(QString::fromLatin1(name)) != nullptr, name);
     }
     const QStringList captions = {"リネーム1",  "リネーム2",      "リネーム3",
                                   "拡張子変換", "リンク作成",     "JPG選別1",
                                   "JPG選別2",   "タイムスタンプ", "アイコン抽出"};
-    QCOMPARE(w.Utility->count(), 9);
+    QCOMPARE(w.toolStrip->count(), 9);
     for (int i = 0; i < 9; ++i) {
-        QCOMPARE(w.Utility->tabText(i), captions[i]);
+        QCOMPARE(w.toolStrip->tabText(i), captions[i]);
     }
-    QCOMPARE(w.ta->findChild<QAction*>("N1")->text(), QStringLiteral("進む\tEnter"));
+    QCOMPARE(w.mainWindow->findChild<QAction*>("N1")->text(), QStringLiteral("進む\tEnter"));
 }
 
 void MainWindowTest::activationFillsListAndPreviewsFirstFile() {
@@ -153,27 +155,27 @@ void MainWindowTest::activationFillsListAndPreviewsFirstFile() {
     w.create();
     w.show();
     w.activate();
-    auto* model = w.FL->model();
+    auto* model = w.fileList->model();
     QCOMPARE(model->rowCount(), 4);
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("A.JPG"));
     QCOMPARE(model->index(3, 0).data().toString(), QStringLiteral("写真.txt"));
-    QCOMPARE(w.FL->currentIndex().row(), 0);
-    QCOMPARE(w.SI->text(0), QString::fromStdString(" 表示フォルダ = " + w.display));
-    QCOMPARE(w.SO->text(0), QString::fromStdString(" 出力フォルダ = " + w.program));
+    QCOMPARE(w.fileList->currentIndex().row(), 0);
+    QCOMPARE(w.displayFolderBar->text(0), QString::fromStdString(" 表示フォルダ = " + w.display));
+    QCOMPARE(w.outputFolderBar->text(0), QString::fromStdString(" 出力フォルダ = " + w.program));
 
     // A keyboard move in the list previews the new current item.
-    w.FL->setFocus();
-    QTest::keyClick(w.FL, Qt::Key_Down);
-    QCOMPARE(w.FL->currentIndex().row(), 1);
+    w.fileList->setFocus();
+    QTest::keyClick(w.fileList, Qt::Key_Down);
+    QCOMPARE(w.fileList->currentIndex().row(), 1);
     QCOMPARE(w.info(), QStringLiteral(" サイズ 0KB"));
-    QVERIFY(w.TXT->isVisible());
-    QCOMPARE(w.TXT->toPlainText(), QStringLiteral("hello"));
+    QVERIFY(w.textPane->isVisible());
+    QCOMPARE(w.textPane->toPlainText(), QStringLiteral("hello"));
 
     // A later activation keeps the current item by its name.
     writeFile(w.display + "a0.txt", "new");
     w.activate();
     QCOMPARE(model->rowCount(), 5);
-    QCOMPARE(w.ta->currentEntryName(), std::string("b.txt"));
+    QCOMPARE(w.mainWindow->currentEntryName(), std::string("b.txt"));
     // QTemporaryDir cannot remove a name that is not UTF-8.
     ::unlink((w.display + "\x8E\xCA\x90\x5E.txt").c_str());
 }
@@ -182,13 +184,13 @@ void MainWindowTest::activationReplacesVanishedFolders() {
     Window w;
     w.create();
     const std::string gone = w.display + "gone/";
-    w.ta->setDisplayFolder(gone);
-    w.ta->setOutputFolder(gone);
+    w.mainWindow->setDisplayFolder(gone);
+    w.mainWindow->setOutputFolder(gone);
     w.activate();
-    QCOMPARE(w.ta->displayFolder(), w.program);
-    QCOMPARE(w.ta->outputFolder(), w.program);
-    QCOMPARE(w.SI->text(0), QString::fromStdString(" 表示フォルダ = " + w.program));
-    QCOMPARE(w.ta->currentEntryName(), std::string("harpoly.ini"));
+    QCOMPARE(w.mainWindow->displayFolder(), w.program);
+    QCOMPARE(w.mainWindow->outputFolder(), w.program);
+    QCOMPARE(w.displayFolderBar->text(0), QString::fromStdString(" 表示フォルダ = " + w.program));
+    QCOMPARE(w.mainWindow->currentEntryName(), std::string("harpoly.ini"));
 }
 
 void MainWindowTest::previewInformationLine_data() {
@@ -237,21 +239,21 @@ void MainWindowTest::previewInformationLine() {
     w.activate();
     QCOMPARE(w.info(), info);
     // A picture appears once it is decoded.
-    QTRY_COMPARE(w.IMG->isVisible(), pane == "IMG");
-    QCOMPARE(w.TXT->isVisible(), pane == "TXT");
+    QTRY_COMPARE(w.imagePane->isVisible(), pane == "IMG");
+    QCOMPARE(w.textPane->isVisible(), pane == "TXT");
     if (pane == "IMG") {
-        QVERIFY(w.IMG->hasPicture());
+        QVERIFY(w.imagePane->hasPicture());
         if (name == "app.ico") {
             // Shown at its own size, centred, its transparent parts white.
-            const QRect drawn = w.IMG->drawnRect();
+            const QRect drawn = w.imagePane->drawnRect();
             QCOMPARE(drawn.size(), QSize(16, 16));
-            QCOMPARE(drawn.x(), (w.IMG->width() - 16) / 2);
-            QCOMPARE(w.IMG->picture().pixel(8, 8), qRgb(255, 255, 255));
+            QCOMPARE(drawn.x(), (w.imagePane->width() - 16) / 2);
+            QCOMPARE(w.imagePane->picture().pixel(8, 8), qRgb(255, 255, 255));
         }
     }
     if (name == "letter.txt") {
-        QCOMPARE(w.TXT->toPlainText().trimmed(), QStringLiteral("Bold text"));
-        QVERIFY(w.TXT->toHtml().contains("font-weight"));
+        QCOMPARE(w.textPane->toPlainText().trimmed(), QStringLiteral("Bold text"));
+        QVERIFY(w.textPane->toHtml().contains("font-weight"));
     }
 }
 
@@ -265,16 +267,16 @@ void MainWindowTest::damagedJpegIsReportedInInformationPanel() {
     w.activate();
     QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正なJPEG )"));
     // A tool tab's refresh or preview call reports the error too, never throws.
-    w.ta->showInfo({});
-    w.ta->fileList().refresh({});
+    w.mainWindow->showInfo({});
+    w.mainWindow->fileList().refresh({});
     QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正なJPEG )"));
-    w.ta->showInfo({});
-    w.ta->previewCurrentEntry();
+    w.mainWindow->showInfo({});
+    w.mainWindow->previewCurrentEntry();
     QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正なJPEG )"));
-    QVERIFY(!w.IMG->isVisible());
+    QVERIFY(!w.imagePane->isVisible());
 
     // An error of a kind without its own text shows the kind name.
-    w.ta->reportError("EFOpenError");
+    w.mainWindow->reportError("EFOpenError");
     QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( EFOpenError )"));
 }
 
@@ -286,13 +288,13 @@ void MainWindowTest::previewOffShowsSizeOnly() {
     w.create();
     w.show();
     w.activate();
-    QTest::mouseClick(w.PV, Qt::LeftButton, {}, QPoint(5, 10)); // previews off
-    QVERIFY(w.PV->isChecked());
+    QTest::mouseClick(w.previewOffBox, Qt::LeftButton, {}, QPoint(5, 10)); // previews off
+    QVERIFY(w.previewOffBox->isChecked());
     QCOMPARE(w.info(), QStringLiteral(" サイズ 0KB"));
-    QVERIFY(!w.IMG->isVisible());
-    QTest::mouseClick(w.PV, Qt::LeftButton, {}, QPoint(5, 10));
+    QVERIFY(!w.imagePane->isVisible());
+    QTest::mouseClick(w.previewOffBox, Qt::LeftButton, {}, QPoint(5, 10));
     QCOMPARE(w.info(), QStringLiteral(" 幅 40  高さ 30  サイズ 0KB"));
-    QTRY_VERIFY(w.IMG->isVisible());
+    QTRY_VERIFY(w.imagePane->isVisible());
 }
 
 void MainWindowTest::filterBoxRefillsWithoutPreview() {
@@ -303,21 +305,21 @@ void MainWindowTest::filterBoxRefillsWithoutPreview() {
     w.create();
     w.show();
     w.activate();
-    QCOMPARE(w.ta->currentEntryName(), std::string("a.txt"));
+    QCOMPARE(w.mainWindow->currentEntryName(), std::string("a.txt"));
     const QString before = w.info();
-    w.BExt->setFocus();
-    w.BExt->lineEdit()->selectAll();
-    QTest::keyClicks(w.BExt->lineEdit(), "*.jpg");
-    QCOMPARE(w.FL->model()->rowCount(), 2); // b.JPG and c.jpg: case ignored
+    w.filterBox->setFocus();
+    w.filterBox->lineEdit()->selectAll();
+    QTest::keyClicks(w.filterBox->lineEdit(), "*.jpg");
+    QCOMPARE(w.fileList->model()->rowCount(), 2); // b.JPG and c.jpg: case ignored
     QCOMPARE(w.info(), before);
-    QVERIFY(w.TXT->isVisible()); // the old preview stays while typing
+    QVERIFY(w.textPane->isVisible()); // the old preview stays while typing
     // Choosing a file afterwards previews it, the entry that the refill made
     // current included.
-    const QRect first = w.FL->visualRect(w.FL->model()->index(0, 0));
-    QTest::mouseClick(w.FL->viewport(), Qt::LeftButton, {}, first.center());
-    QCOMPARE(w.ta->currentEntryName(), std::string("b.JPG"));
+    const QRect first = w.fileList->visualRect(w.fileList->model()->index(0, 0));
+    QTest::mouseClick(w.fileList->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(w.mainWindow->currentEntryName(), std::string("b.JPG"));
     QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正なJPEG )"));
-    QVERIFY(!w.TXT->isVisible());
+    QVERIFY(!w.textPane->isVisible());
 }
 
 // The drop-down holds "*.jpeg" and "*.jpg": typing "*.j" filters by "*.j",
@@ -328,12 +330,12 @@ void MainWindowTest::filterBoxFiltersByWhatIsTyped() {
         writeFile(w.display + name, "x");
     }
     w.start();
-    QCOMPARE(w.FL->model()->rowCount(), 3);
-    w.BExt->setFocus();
-    w.BExt->lineEdit()->selectAll();
-    QTest::keyClicks(w.BExt->lineEdit(), "*.j");
-    QCOMPARE(w.BExt->currentText(), QStringLiteral("*.j"));
-    QCOMPARE(w.FL->model()->rowCount(), 1);
+    QCOMPARE(w.fileList->model()->rowCount(), 3);
+    w.filterBox->setFocus();
+    w.filterBox->lineEdit()->selectAll();
+    QTest::keyClicks(w.filterBox->lineEdit(), "*.j");
+    QCOMPARE(w.filterBox->currentText(), QStringLiteral("*.j"));
+    QCOMPARE(w.fileList->model()->rowCount(), 1);
     QCOMPARE(w.currentName(), QStringLiteral("x.j"));
 }
 
@@ -346,34 +348,75 @@ void MainWindowTest::functionKeyRunsCommandOnlyWhileEnabled() {
     const std::string away = folderOf(w.programDir);
     QVERIFY(::chdir(away.c_str()) == 0);
     // F7 opens the display-folder chooser, which starts in the display folder.
-    QTest::keyClick(w.FL, Qt::Key_F7);
+    QTest::keyClick(w.fileList, Qt::Key_F7);
     QCOMPARE(QDir::currentPath() + "/", QString::fromStdString(w.display));
 
     QVERIFY(::chdir(away.c_str()) == 0);
-    w.ta->setEnabled(false); // a secondary window is open
-    QVERIFY(w.ta->handleShortcutKey(118));
+    w.mainWindow->setEnabled(false); // a secondary window is open
+    QVERIFY(w.mainWindow->handleShortcutKey(118));
     QCOMPARE(QDir::currentPath() + "/", QString::fromStdString(away));
-    QVERIFY(!w.ta->handleShortcutKey(122)); // F11 is never handled
-    w.ta->setEnabled(true);
-    QVERIFY(!w.ta->handleShortcutKey(118)); // the command runs and the key goes on
+    QVERIFY(!w.mainWindow->handleShortcutKey(122)); // F11 is never handled
+    w.mainWindow->setEnabled(true);
+    QVERIFY(!w.mainWindow->handleShortcutKey(118)); // the key is the action's again
     QVERIFY(QDir::setCurrent(startDir));
+}
+
+// Each command of the main window is one action holding its key: its
+// button and its key (with or without modifiers) both trigger it, once.
+void MainWindowTest::eachCommandIsOneActionForButtonAndKey() {
+    Window w;
+    w.create();
+    w.show();
+    w.mainWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.mainWindow));
+    struct Command {
+        const char* action;
+        QPushButton* button;
+        Qt::Key key;
+    };
+    const Command commands[] = {
+        {"chooseDisplayFolderAction", w.displayFolderButton, Qt::Key_F7},
+        {"chooseOutputFolderAction", w.outputFolderButton, Qt::Key_F8},
+        {"fullScreenAction", w.fullScreenButton, Qt::Key_F9},
+        {"closeAction", w.closeButton, Qt::Key_F10},
+        {"shortcutKeysAction", w.shortcutButton, Qt::Key_F12},
+    };
+    for (const Command& c : commands) {
+        auto* action = w.mainWindow->findChild<QAction*>(QString::fromLatin1(c.action));
+        QVERIFY2(action != nullptr, c.action);
+        QCOMPARE(action->shortcut(), QKeySequence(c.key));
+        // Counted without running: the command's own handler is detached.
+        action->disconnect(w.mainWindow);
+        QSignalSpy triggered(action, &QAction::triggered);
+        c.button->click();
+        QTest::keyClick(w.fileList, c.key);
+        QTest::keyClick(w.fileList, c.key, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(triggered.count(), 3);
+    }
+    // Behind a disabled main window the keys reach no action.
+    auto* close = w.mainWindow->findChild<QAction*>(QStringLiteral("closeAction"));
+    QSignalSpy triggered(close, &QAction::triggered);
+    w.mainWindow->setEnabled(false);
+    QTest::keyClick(w.fileList, Qt::Key_F10);
+    w.mainWindow->setEnabled(true);
+    QCOMPARE(triggered.count(), 0);
 }
 
 void MainWindowTest::hotKeyDialogTakesReservedKeys() {
     Window w;
     w.create();
     w.show();
-    w.ta->openShortcutKeyDialog();
-    QVERIFY(w.hk->isVisible());
-    QVERIFY(!w.ta->isEnabled());
+    w.mainWindow->openShortcutKeyDialog();
+    QVERIFY(w.shortcutDialog->isVisible());
+    QVERIFY(!w.mainWindow->isEnabled());
     for (int code : {8, 13, 27, 32}) {
-        QVERIFY(w.ta->handleShortcutKey(code));
+        QVERIFY(w.mainWindow->handleShortcutKey(code));
     }
-    QVERIFY(!w.ta->handleShortcutKey(120)); // F9 goes on to the focused field
-    QVERIFY(!w.ta->handleShortcutKey('A'));
-    w.hk->close();
-    QVERIFY(w.ta->isEnabled());
-    QVERIFY(!w.ta->handleShortcutKey(13));
+    QVERIFY(!w.mainWindow->handleShortcutKey(120)); // F9 goes on to the focused field
+    QVERIFY(!w.mainWindow->handleShortcutKey('A'));
+    w.shortcutDialog->close();
+    QVERIFY(w.mainWindow->isEnabled());
+    QVERIFY(!w.mainWindow->handleShortcutKey(13));
 }
 
 void MainWindowTest::keyHandlerSeesEachKeyPressOnce_data() {
@@ -392,21 +435,21 @@ void MainWindowTest::keyHandlerSeesEachKeyPressOnce() {
     Window w;
     w.create();
     w.show();
-    QWidget* target = w.ta;
+    QWidget* target = w.mainWindow;
     if (dialogShown) {
-        w.ta->openShortcutKeyDialog();
-        QVERIFY(QTest::qWaitForWindowExposed(w.hk));
-        target = w.hk;
+        w.mainWindow->openShortcutKeyDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(w.shortcutDialog));
+        target = w.shortcutDialog;
     }
     QList<int> seen;
     HarpolyApplication::instance()->setKeyHandler([&](int code) {
         seen.append(code);
-        return w.ta->handleShortcutKey(code);
+        return w.mainWindow->handleShortcutKey(code);
     });
     QTest::keyClick(target->windowHandle(), static_cast<Qt::Key>(key));
-    QCOMPARE(seen, QList<int>{windowsKeyCode(key)});
+    QCOMPARE(seen, QList<int>{virtualKeyFromQtKey(key)});
     if (dialogShown) {
-        w.hk->findChild<QPushButton*>("BHKesc")->click();
+        w.shortcutDialog->findChild<QPushButton*>("BHKesc")->click();
     }
 }
 
@@ -416,18 +459,20 @@ void MainWindowTest::confirmActionRefusesWithoutSelection() {
     w.create();
     w.show();
     w.activate();
-    QVERIFY(
-        !ConfirmAction(w.ta->prompter(), w.ta->fileList(), "変換しますか？", "リネーム1", true));
+    QVERIFY(!confirmAction(w.mainWindow->prompter(), w.mainWindow->fileList(), "変換しますか？",
+                           "リネーム1", true));
     QCOMPARE(w.prompter.notices, QStringList{"処理中止|ファイルが選択されていません。"});
     QVERIFY(w.prompter.asked.isEmpty());
 
     // Without a required selection the question is asked under the caption.
     w.prompter.answer = false;
-    QVERIFY(
-        !ConfirmAction(w.ta->prompter(), w.ta->fileList(), "作成しますか？", "リンク作成", false));
-    w.FL->selectionModel()->select(w.FL->model()->index(0, 0), QItemSelectionModel::Select);
+    QVERIFY(!confirmAction(w.mainWindow->prompter(), w.mainWindow->fileList(), "作成しますか？",
+                           "リンク作成", false));
+    w.fileList->selectionModel()->select(w.fileList->model()->index(0, 0),
+                                         QItemSelectionModel::Select);
     w.prompter.answer = true;
-    QVERIFY(ConfirmAction(w.ta->prompter(), w.ta->fileList(), "変換しますか？", "リネーム1", true));
+    QVERIFY(confirmAction(w.mainWindow->prompter(), w.mainWindow->fileList(), "変換しますか？",
+                          "リネーム1", true));
     QCOMPARE(w.prompter.asked,
              (QStringList{"リンク作成|作成しますか？", "リネーム1|変換しますか？"}));
 }
@@ -438,27 +483,27 @@ void MainWindowTest::enterPressesActionOfTabOnShow() {
     w.create();
     w.show();
     w.activate();
-    w.Utility->setCurrentIndex(3);
-    auto* action = w.Utility->widget(3)->findChild<QPushButton*>("BEnt2");
+    w.toolStrip->setCurrentIndex(3);
+    auto* action = w.toolStrip->widget(3)->findChild<QPushButton*>("BEnt2");
     QVERIFY(action != nullptr);
     QSignalSpy clicked(action, &QPushButton::clicked);
-    w.FL->setFocus();
-    QTest::keyClick(w.FL, Qt::Key_Return);
+    w.fileList->setFocus();
+    QTest::keyClick(w.fileList, Qt::Key_Return);
     QCOMPARE(clicked.count(), 1);
     // A focused button takes Enter itself: it is pressed.
-    QSignalSpy keysOpened(w.BHK, &QPushButton::clicked);
-    w.BHK->setFocus();
-    QTest::keyClick(w.BHK, Qt::Key_Return);
+    QSignalSpy keysOpened(w.shortcutButton, &QPushButton::clicked);
+    w.shortcutButton->setFocus();
+    QTest::keyClick(w.shortcutButton, Qt::Key_Return);
     QCOMPARE(keysOpened.count(), 1);
     QCOMPARE(clicked.count(), 1);
-    QVERIFY(w.hk->isVisible());
-    w.hk->findChild<QPushButton*>("BHKesc")->click();
-    QVERIFY(w.ta->isEnabled());
+    QVERIFY(w.shortcutDialog->isVisible());
+    w.shortcutDialog->findChild<QPushButton*>("BHKesc")->click();
+    QVERIFY(w.mainWindow->isEnabled());
     // So does the text pane (a.txt is previewed there).
-    QVERIFY(w.TXT->isVisible());
-    w.TXT->setFocus();
-    QWidget* view = w.ta->focusWidget();
-    QVERIFY(w.TXT->isAncestorOf(view));
+    QVERIFY(w.textPane->isVisible());
+    w.textPane->setFocus();
+    QWidget* view = w.mainWindow->focusWidget();
+    QVERIFY(w.textPane->isAncestorOf(view));
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(clicked.count(), 1);
 }
@@ -471,8 +516,8 @@ void MainWindowTest::selectionAndCurrentItemStayApart() {
     w.create();
     w.show();
     w.activate();
-    auto& list = w.ta->fileList();
-    auto* view = w.FL;
+    auto& list = w.mainWindow->fileList();
+    auto* view = w.fileList;
     const QRect second = view->visualRect(view->model()->index(1, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(list.currentIndex(), 1);
@@ -482,7 +527,7 @@ void MainWindowTest::selectionAndCurrentItemStayApart() {
     QVERIFY(list.isSelected(1) && list.isSelected(2) && !list.isSelected(0));
 
     // A move of the current item by program keeps the selection.
-    w.ta->makeEntryCurrent(0);
+    w.mainWindow->makeEntryCurrent(0);
     QCOMPARE(view->currentIndex().row(), 0);
     QVERIFY(list.isSelected(1) && list.isSelected(2) && !list.isSelected(0));
     QCOMPARE(w.info(), QStringLiteral(" サイズ 0KB"));
@@ -502,19 +547,19 @@ void MainWindowTest::busyIndicatorRunsOverEveryEntry() {
     w.create();
     w.show();
     w.activate();
-    QVERIFY(w.TXT->isVisible());
-    w.ta->busy().begin(w.ta->fileList().count());
-    QVERIFY(w.PB->isVisible());
-    QCOMPARE(w.PB->maximum(), 5);
-    QCOMPARE(w.PB->value(), 0);
-    QVERIFY(!w.TXT->isVisible());
-    QVERIFY(w.BOX->busyColour());
+    QVERIFY(w.textPane->isVisible());
+    w.mainWindow->busy().begin(w.mainWindow->fileList().count());
+    QVERIFY(w.progressBar->isVisible());
+    QCOMPARE(w.progressBar->maximum(), 5);
+    QCOMPARE(w.progressBar->value(), 0);
+    QVERIFY(!w.textPane->isVisible());
+    QVERIFY(w.previewBox->busyColour());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    w.ta->busy().step();
-    QCOMPARE(w.PB->value(), 1);
-    w.ta->busy().end();
-    QVERIFY(!w.PB->isVisible());
-    QVERIFY(!w.BOX->busyColour());
+    w.mainWindow->busy().step();
+    QCOMPARE(w.progressBar->value(), 1);
+    w.mainWindow->busy().end();
+    QVERIFY(!w.progressBar->isVisible());
+    QVERIFY(!w.previewBox->busyColour());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
@@ -534,10 +579,11 @@ void MainWindowTest::resizeRuleFitsBarsToBox() {
     Window w;
     w.create();
     w.show();
-    w.ta->resize(w.ta->width() + box - w.BOX->width(), w.ta->height());
-    QTRY_COMPARE(w.BOX->width(), box);
-    QCOMPARE(w.PB->width(), progress);
-    QCOMPARE(w.MPt->width(), track);
+    w.mainWindow->resize(w.mainWindow->width() + box - w.previewBox->width(),
+                         w.mainWindow->height());
+    QTRY_COMPARE(w.previewBox->width(), box);
+    QCOMPARE(w.progressBar->width(), progress);
+    QCOMPARE(w.positionSlider->width(), track);
 }
 
 void MainWindowTest::chosenFolderIsAppliedByCaption() {
@@ -548,21 +594,21 @@ void MainWindowTest::chosenFolderIsAppliedByCaption() {
     w.show();
     w.activate();
     const std::string path = QFile::encodeName(other.path()).toStdString();
-    w.ta->applyChosenFolder(QStringLiteral("出力フォルダの選択"), path);
-    QCOMPARE(w.ta->outputFolder(), path + "/");
-    QCOMPARE(w.ta->displayFolder(), w.display);
-    w.ta->applyChosenFolder(QStringLiteral("表示フォルダの選択"), path);
-    QCOMPARE(w.ta->displayFolder(), path + "/");
-    QCOMPARE(w.SI->text(0), QString::fromStdString(" 表示フォルダ = " + path + "/"));
-    QCOMPARE(w.ta->currentEntryName(), std::string("x.txt"));
+    w.mainWindow->applyChosenFolder(QStringLiteral("出力フォルダの選択"), path);
+    QCOMPARE(w.mainWindow->outputFolder(), path + "/");
+    QCOMPARE(w.mainWindow->displayFolder(), w.display);
+    w.mainWindow->applyChosenFolder(QStringLiteral("表示フォルダの選択"), path);
+    QCOMPARE(w.mainWindow->displayFolder(), path + "/");
+    QCOMPARE(w.displayFolderBar->text(0), QString::fromStdString(" 表示フォルダ = " + path + "/"));
+    QCOMPARE(w.mainWindow->currentEntryName(), std::string("x.txt"));
 }
 
 void MainWindowTest::everyToolTabShowsAtTheDefaultSize() {
     Window w;
     w.start();
-    QCOMPARE(w.ta->size(), QSize(650, 500));
+    QCOMPARE(w.mainWindow->size(), QSize(650, 500));
     // The last tab ends inside the bar, and the bar shows no scroll arrows.
-    QTabBar* tabs = w.Utility->tabBar();
+    QTabBar* tabs = w.toolStrip->tabBar();
     const QRect last = tabs->tabRect(tabs->count() - 1);
     QVERIFY2(last.right() < tabs->width(),
              qPrintable(QStringLiteral("%1 of %2").arg(last.right()).arg(tabs->width())));
@@ -583,23 +629,23 @@ void MainWindowTest::namesThatAreNotUtf8ShowAsTheListShowsThem() {
     writeFile(w.settings, test::seedSettingsText() + "[Set]\r\nDir=" + folder + "\r\n");
     w.start();
     const QString shown = QString::fromStdString(w.display) + QStringLiteral("表示/");
-    QCOMPARE(w.SI->text(0), QStringLiteral(" 表示フォルダ = ") + shown);
-    QCOMPARE(w.FL->model()->index(0, 0).data().toString(), QStringLiteral("写真.txt"));
+    QCOMPARE(w.displayFolderBar->text(0), QStringLiteral(" 表示フォルダ = ") + shown);
+    QCOMPARE(w.fileList->model()->index(0, 0).data().toString(), QStringLiteral("写真.txt"));
 
-    w.ta->setOutputFolder(folder);
-    QCOMPARE(w.SO->text(0), QStringLiteral(" 出力フォルダ = ") + shown);
+    w.mainWindow->setOutputFolder(folder);
+    QCOMPARE(w.outputFolderBar->text(0), QStringLiteral(" 出力フォルダ = ") + shown);
 
-    w.FL->selectAll();
+    w.fileList->selectAll();
     w.prompter.answer = false;
-    w.ta->findChild<QLineEdit*>("EExt")->setText(QStringLiteral("log"));
-    w.ta->findChild<QPushButton*>("BEnt2")->click();
+    w.mainWindow->findChild<QLineEdit*>("EExt")->setText(QStringLiteral("log"));
+    w.mainWindow->findChild<QPushButton*>("BEnt2")->click();
     QCOMPARE(w.prompter.details, QStringList{QStringLiteral("写真.txt -> 写真.log\n")});
-    w.ta->findChild<QPushButton*>("BEnt4")->click();
+    w.mainWindow->findChild<QPushButton*>("BEnt4")->click();
     QCOMPARE(w.prompter.notices,
              QStringList{QStringLiteral("アイコン抽出|写真.txtにはアイコンは存在しません")});
 
-    w.BF->click();
-    QCOMPARE(w.full->statusText(0), QStringLiteral(" 写真.txt"));
+    w.fullScreenButton->click();
+    QCOMPARE(w.fullScreen->statusText(0), QStringLiteral(" 写真.txt"));
     w.item("N9")->trigger();
 }
 
@@ -608,9 +654,9 @@ void MainWindowTest::closeWritesSettings() {
     w.create();
     w.show();
     w.activate();
-    QCOMPARE(w.FL->width(), 180);
-    w.PV->setChecked(true);
-    w.ta->close();
+    QCOMPARE(w.fileList->width(), 180);
+    w.previewOffBox->setChecked(true);
+    w.mainWindow->close();
     const std::string text = readFile(w.settings);
     for (const std::string& line :
          std::vector<std::string>{"[Ext]\r\nExt=jpg\r\n", "Preview=1\r\n", "AutoPlay=0\r\n",
@@ -628,12 +674,12 @@ void MainWindowTest::unwritableSettingsAreReportedAndWindowCloses() {
     w.create();
     const QString failed = QStringLiteral(" エラーが発生しました。 ( 不正なファイル名 )");
     QCOMPARE(w.info(), failed);
-    QCOMPARE(w.BExt->count(), 1); // the settings were not read
-    QCOMPARE(w.ta->size(), QSize(650, 500));
+    QCOMPARE(w.filterBox->count(), 1); // the settings were not read
+    QCOMPARE(w.mainWindow->size(), QSize(650, 500));
     w.show();
-    w.ta->showInfo({});
-    w.ta->close();
-    QVERIFY(!w.ta->isVisible());
+    w.mainWindow->showInfo({});
+    w.mainWindow->close();
+    QVERIFY(!w.mainWindow->isVisible());
     QCOMPARE(w.info(), failed);
 }
 

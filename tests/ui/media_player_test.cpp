@@ -2,7 +2,7 @@
 #include "core/browse/preview.h"
 #include "core/errors.h"
 #include "media_fixtures.h"
-#include "ui/browse/media_player.h"
+#include "ui/media/media_player.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // the position timer and the elapsed-time panel, and media that cannot play.
 #include "core/browse/preview.h"
 #include "media_fixtures.h"
-#include "ui/browse/media_player.h"
 #include "ui/browse/preview_box.h"
+#include "ui/media/media_player.h"
 #include "window_rig.h"
 
 #include <QCheckBox>
@@ -41,7 +41,7 @@ class MediaPreviewTest : public QObject {
         });
     }
 
-    static void press(Windows& w, MediaPlayer::Button b) { w.MPC->button(b)->click(); }
+    static void press(Windows& w, MediaPlayer::Button b) { w.player->button(b)->click(); }
 
 private slots:
     void initTestCase() {
@@ -62,20 +62,21 @@ private slots:
         w->click("long.mpg");
         QCOMPARE(w->info(),
                  " 幅 320  高さ 240" + sizeTextOf(m("long.mpg")).prepend(' ') + "  時間 01:05");
-        QVERIFY(w->MPP->isVisible());
-        QCOMPARE(w->MPt->minimum(), 0);
-        QCOMPARE(w->MPt->maximum(), 65);
-        QCOMPARE(w->MPt->value(), 0);
-        QCOMPARE(w->MPC->displayRect(), QRect(10, 40, 320, 240));
+        QVERIFY(w->mediaPanel->isVisible());
+        QCOMPARE(w->positionSlider->minimum(), 0);
+        QCOMPARE(w->positionSlider->maximum(), 65);
+        QCOMPARE(w->positionSlider->value(), 0);
+        QCOMPARE(w->player->displayRect(), QRect(10, 40, 320, 240));
         // The slider is as wide as the resize rule makes it for the preview area.
-        QTRY_COMPARE(w->MPt->width(), w->BOX->width() >= 420 ? 300 : w->BOX->width() - 120);
-        QVERIFY(w->TM->isActive());
-        QVERIFY(!w->MPC->isPlaying()); // pM clear: stopped at the start
-        QVERIFY(w->ta->mediaOpen());
+        QTRY_COMPARE(w->positionSlider->width(),
+                     w->previewBox->width() >= 420 ? 300 : w->previewBox->width() - 120);
+        QVERIFY(w->positionTimer->isActive());
+        QVERIFY(!w->player->isPlaying()); // pM clear: stopped at the start
+        QVERIFY(w->mainWindow->mediaOpen());
         // Every button is enabled whatever the state.
         for (auto b :
              {MediaPlayer::Button::Play, MediaPlayer::Button::Stop, MediaPlayer::Button::Back}) {
-            QVERIFY(w->MPC->button(b)->isEnabled());
+            QVERIFY(w->player->button(b)->isEnabled());
         }
     }
 
@@ -84,20 +85,20 @@ private slots:
         w->click("tone.wav");
         QCOMPARE(w->info(),
                  " 幅 0  高さ 0" + sizeTextOf(m("tone.wav")).prepend(' ') + "  時間 00:02");
-        QCOMPARE(w->MPt->maximum(), 2);
+        QCOMPARE(w->positionSlider->maximum(), 2);
         w->click("short.mpg");
-        QCOMPARE(w->MPt->minimum(), 0);
-        QCOMPARE(w->MPt->maximum(), 0); // shorter than a second
+        QCOMPARE(w->positionSlider->minimum(), 0);
+        QCOMPARE(w->positionSlider->maximum(), 0); // shorter than a second
         QVERIFY(w->info().endsWith("時間 00:00"));
     }
 
     void autoPlayStartsAtOnce() {
         auto w = windowWith({"clip.mpg"});
-        w->pM->setChecked(true);
+        w->autoPlayBox->setChecked(true);
         w->click("clip.mpg");
-        QVERIFY(w->MPC->isPlaying());
+        QVERIFY(w->player->isPlaying());
         // The timer moves the slider and the elapsed panel.
-        QVERIFY(QTest::qWaitFor([&] { return w->MPt->value() >= 1; }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return w->positionSlider->value() >= 1; }, kWait));
         QTRY_VERIFY_WITH_TIMEOUT(w->elapsed().startsWith(" 経過時間 00:0"), kWait);
     }
 
@@ -105,57 +106,57 @@ private slots:
         auto w = windowWith({"clip.mpg"});
         w->click("clip.mpg");
         press(*w, MediaPlayer::Button::Play);
-        QVERIFY(w->TM->isActive());
-        QVERIFY(QTest::qWaitFor([&] { return w->MPt->value() >= 2; }, kWait));
+        QVERIFY(w->positionTimer->isActive());
+        QVERIFY(QTest::qWaitFor([&] { return w->positionSlider->value() >= 2; }, kWait));
         press(*w, MediaPlayer::Button::Stop);
-        QVERIFY(!w->TM->isActive());
-        const auto at = w->MPC->position();
+        QVERIFY(!w->positionTimer->isActive());
+        const auto at = w->player->position();
         const QString shown = w->elapsed();
         QVERIFY(at >= 2000);
         press(*w, MediaPlayer::Button::Play);
-        QVERIFY(w->MPC->position() >= at - 50);
-        QVERIFY(QTest::qWaitFor([&] { return w->MPC->position() > at + 300; }, kWait));
+        QVERIFY(w->player->position() >= at - 50);
+        QVERIFY(QTest::qWaitFor([&] { return w->player->position() > at + 300; }, kWait));
 
         press(*w, MediaPlayer::Button::Back);
-        QVERIFY(!w->TM->isActive());
-        QCOMPARE(w->MPt->value(), 0);
-        QCOMPARE(w->MPC->position(), 0);
-        QVERIFY(!w->MPC->isPlaying());
+        QVERIFY(!w->positionTimer->isActive());
+        QCOMPARE(w->positionSlider->value(), 0);
+        QCOMPARE(w->player->position(), 0);
+        QVERIFY(!w->player->isPlaying());
         Q_UNUSED(shown);
         press(*w, MediaPlayer::Button::Play);
-        QVERIFY(w->MPC->position() < 1000);
-        QVERIFY(w->MPC->isPlaying());
+        QVERIFY(w->player->position() < 1000);
+        QVERIFY(w->player->isPlaying());
     }
 
     void seekingWithTheSliderStopsThere() {
         auto w = windowWith({"long.mpg"});
         w->click("long.mpg");
         press(*w, MediaPlayer::Button::Play);
-        QVERIFY(QTest::qWaitFor([&] { return w->MPC->position() > 200; }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return w->player->position() > 200; }, kWait));
         // The user takes the slider (it gets the focus) and drops it at 0:30.
-        w->MPt->setFocus();
-        QCOMPARE(w->ta->focusWidget(), w->MPt);
-        w->MPt->setValue(30);
-        QCOMPARE(w->MPC->position(), 30000);
-        QVERIFY(!w->MPC->isPlaying());
+        w->positionSlider->setFocus();
+        QCOMPARE(w->mainWindow->focusWidget(), w->positionSlider);
+        w->positionSlider->setValue(30);
+        QCOMPARE(w->player->position(), 30000);
+        QVERIFY(!w->player->isPlaying());
         QTRY_COMPARE_WITH_TIMEOUT(w->elapsed(), QStringLiteral(" 経過時間 00:30"), kWait);
         // Play goes on from there and takes the focus off the slider.
         press(*w, MediaPlayer::Button::Play);
-        QCOMPARE(w->ta->focusWidget(), w->MPC);
-        QVERIFY(QTest::qWaitFor([&] { return w->MPC->position() > 30300; }, kWait));
+        QCOMPARE(w->mainWindow->focusWidget(), w->player);
+        QVERIFY(QTest::qWaitFor([&] { return w->player->position() > 30300; }, kWait));
         // The timer's own moves of the slider never seek.
-        QVERIFY(QTest::qWaitFor([&] { return w->MPt->value() >= 31; }, kWait));
-        QVERIFY(w->MPC->isPlaying());
+        QVERIFY(QTest::qWaitFor([&] { return w->positionSlider->value() >= 31; }, kWait));
+        QVERIFY(w->player->isPlaying());
     }
 
     void theEndStaysAtTheLength() {
         auto w = windowWith({"short.mpg", "tone.wav"});
-        w->pM->setChecked(true);
+        w->autoPlayBox->setChecked(true);
         w->click("tone.wav");
-        QVERIFY(QTest::qWaitFor([&] { return w->MPC->atEnd(); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return w->player->atEnd(); }, kWait));
         QTRY_COMPARE_WITH_TIMEOUT(w->elapsed(), QStringLiteral(" 経過時間 00:02"), kWait);
-        QCOMPARE(w->MPt->value(), 2);
-        QVERIFY(w->TM->isActive());
+        QCOMPARE(w->positionSlider->value(), 2);
+        QVERIFY(w->positionTimer->isActive());
         // Another file closes the media and empties the panel.
         w->click("short.mpg");
         QCOMPARE(w->elapsed(), QString());
@@ -165,9 +166,9 @@ private slots:
         auto w = windowWith({"clip.mpg"});
         w->click("clip.mpg");
         QVERIFY(t::writeBytes(w->displayPath() + "/new.txt", "x"));
-        w->ta->refreshOnActivation();
-        QCOMPARE(w->ta->fileList().count(), 1); // not re-read
-        QVERIFY(w->MPC->isOpen());
+        w->mainWindow->refreshOnActivation();
+        QCOMPARE(w->mainWindow->fileList().count(), 1); // not re-read
+        QVERIFY(w->player->isOpen());
     }
 
     void mediaThatCannotPlay_data() {
@@ -182,14 +183,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, refused);
         auto w = windowWith({name});
-        w->pM->setChecked(true);
+        w->autoPlayBox->setChecked(true);
         w->click(name);
         if (refused) {
             QCOMPARE(w->info(),
                      QStringLiteral(" エラーが発生しました。 ( 取り扱えないマルチメディア )"));
-            QVERIFY(!w->MPP->isVisible());
-            QVERIFY(!w->TM->isActive());
-            QVERIFY(!w->ta->mediaOpen());
+            QVERIFY(!w->mediaPanel->isVisible());
+            QVERIFY(!w->positionTimer->isActive());
+            QVERIFY(!w->mainWindow->mediaOpen());
             return;
         }
         // Either refused with the same text, or played to a quiet stop.
@@ -198,30 +199,30 @@ private slots:
                      QStringLiteral(" エラーが発生しました。 ( 取り扱えないマルチメディア )"));
             return;
         }
-        QVERIFY(QTest::qWaitFor([&] { return !w->MPC->isPlaying(); }, kWait));
-        QVERIFY(w->MPt->value() <= w->MPt->maximum());
+        QVERIFY(QTest::qWaitFor([&] { return !w->player->isPlaying(); }, kWait));
+        QVERIFY(w->positionSlider->value() <= w->positionSlider->maximum());
         press(*w, MediaPlayer::Button::Play);
-        QVERIFY(QTest::qWaitFor([&] { return !w->MPC->isPlaying(); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return !w->player->isPlaying(); }, kWait));
     }
 
     void fileDeletedWhilePlaying() {
         auto w = windowWith({"clip.avi"});
-        w->pM->setChecked(true);
+        w->autoPlayBox->setChecked(true);
         w->click("clip.avi");
-        QVERIFY(QTest::qWaitFor([&] { return w->MPC->position() > 200; }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return w->player->position() > 200; }, kWait));
         QVERIFY(QFile::remove(w->displayPath() + "/clip.avi"));
-        QVERIFY(QTest::qWaitFor([&] { return !w->MPC->isPlaying(); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return !w->player->isPlaying(); }, kWait));
         // Still answering: the next preview works.
-        w->ta->fileList().refresh({});
+        w->mainWindow->fileList().refresh({});
         QCOMPARE(w->info(), QStringLiteral(" ファイルが指定されていません"));
     }
 
     void closingWhilePlaying() {
         auto w = windowWith({"long.mpg"});
-        w->pM->setChecked(true);
+        w->autoPlayBox->setChecked(true);
         w->click("long.mpg");
-        QVERIFY(w->MPC->isPlaying());
-        w->ta->close(); // saves the settings; the fixture then destroys the windows
+        QVERIFY(w->player->isPlaying());
+        w->mainWindow->close(); // saves the settings; the fixture then destroys the windows
         QVERIFY(QFile::exists(QString::fromStdString(w->settings)));
     }
 };

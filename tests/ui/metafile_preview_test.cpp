@@ -37,7 +37,7 @@ struct MetafileWindows : t::WindowRig {
                      "[Ext]\r\nImg=jpg,jpeg,bmp,ico,wmf,emf\r\n[Set]\r\nDir=" + display + "\r\n");
         start();
     }
-    QRgb pixelAt(QPoint p) { return IMG->grab().toImage().pixel(p); }
+    QRgb pixelAt(QPoint p) { return imagePane->grab().toImage().pixel(p); }
 };
 
 } // namespace
@@ -50,10 +50,10 @@ private slots:
         MetafileWindows w;
         QCOMPARE(w.currentName(), QStringLiteral("a.emf"));
         QCOMPARE(w.info(), QStringLiteral(" 幅 1600  高さ 1200  サイズ 0KB"));
-        QTRY_VERIFY(w.IMG->isVisible()); // once drawn, off the window thread
+        QTRY_VERIFY(w.imagePane->isVisible()); // once drawn, off the window thread
 
         // Fit: shrunk, centred, the halves where the picture has them.
-        const QRect drawn = w.IMG->drawnRect();
+        const QRect drawn = w.imagePane->drawnRect();
         QVERIFY(drawn.width() < 1600 && drawn.height() < 1200);
         QVERIFY(qAbs(drawn.width() * 3 - drawn.height() * 4) <= 4); // 4:3 kept
         const QPoint c = drawn.center();
@@ -64,19 +64,20 @@ private slots:
 
         // Full screen, natural size: the pane takes the picture's own size and
         // the area scrolls; the blue quarter starts at (800, 600).
-        w.BF->click();
-        QVERIFY(QTest::qWaitForWindowExposed(w.full));
-        QTRY_VERIFY(w.IMG->hasPicture());
-        QTest::keyClick(w.full->focusWidget() ? w.full->focusWidget() : w.full, Qt::Key_Insert);
-        QCOMPARE(w.IMG->mode(), harpoly::PictureMode::Natural);
-        QCOMPARE(w.IMG->drawnRect(), QRect(0, 0, 1600, 1200));
-        QTRY_COMPARE(w.IMG->size(), QSize(1600, 1200));
+        w.fullScreenButton->click();
+        QVERIFY(QTest::qWaitForWindowExposed(w.fullScreen));
+        QTRY_VERIFY(w.imagePane->hasPicture());
+        QTest::keyClick(w.fullScreen->focusWidget() ? w.fullScreen->focusWidget() : w.fullScreen,
+                        Qt::Key_Insert);
+        QCOMPARE(w.imagePane->mode(), harpoly::PictureMode::Natural);
+        QCOMPARE(w.imagePane->drawnRect(), QRect(0, 0, 1600, 1200));
+        QTRY_COMPARE(w.imagePane->size(), QSize(1600, 1200));
         // Drawn again at its own size once that drawing arrives.
-        QTRY_COMPARE(w.IMG->picture().size(), QSize(1600, 1200));
+        QTRY_COMPARE(w.imagePane->picture().size(), QSize(1600, 1200));
         QCOMPARE(w.pixelAt({799, 700}), qRgb(255, 0, 0));
         QCOMPARE(w.pixelAt({800, 700}), qRgb(0, 0, 255));
         QCOMPARE(w.pixelAt({1000, 599}), qRgb(255, 255, 255));
-        QTRY_VERIFY(w.BOX->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(w.previewBox->verticalScrollBar()->maximum() > 0);
         w.item("N9")->trigger();
     }
 
@@ -84,8 +85,8 @@ private slots:
         MetafileWindows w;
         w.click(QStringLiteral("b.emf"));
         QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正な画像データ )"));
-        QVERIFY(!w.IMG->isVisible());
-        QVERIFY(!w.IMG->hasPicture());
+        QVERIFY(!w.imagePane->isVisible());
+        QVERIFY(!w.imagePane->hasPicture());
     }
 };
 

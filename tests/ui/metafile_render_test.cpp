@@ -4,7 +4,7 @@
 
 #include "core/imaging/metafile_reader.h"
 #include "imaging/metafile_builder.h"
-#include "ui/browse/metafile_painter.h"
+#include "ui/picture/metafile_painter.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // up the window, and a picture is decoded again when its pane grows.
 #include "core/browse/preview.h"
 #include "media_fixtures.h"
-#include "ui/browse/picture_reader.h"
+#include "ui/picture/picture_reader.h"
 #include "window_rig.h"
 
 #include <QElapsedTimer>
@@ -118,14 +118,14 @@ private:
 };
 
 harpoly::ui::PictureReader* readerOf(Windows& w) {
-    return w.ta->findChild<harpoly::ui::PictureReader*>(QStringLiteral("pictureReader"));
+    return w.mainWindow->findChild<harpoly::ui::PictureReader*>(QStringLiteral("pictureReader"));
 }
 
 // Every picture the pane paints, by its centre colour.
 struct DrawnPictures {
     QList<QRgb> centres;
     explicit DrawnPictures(Windows& w) {
-        QObject::connect(w.IMG, &harpoly::ui::ImagePane::pictureDrawn, w.IMG,
+        QObject::connect(w.imagePane, &harpoly::ui::ImagePane::pictureDrawn, w.imagePane,
                          [this](const QImage& picture) {
                              centres << picture.pixel(picture.width() / 2, picture.height() / 2);
                          });
@@ -136,29 +136,29 @@ struct DrawnPictures {
 };
 
 QRgb shownCentre(Windows& w) {
-    const QImage& picture = w.IMG->picture();
+    const QImage& picture = w.imagePane->picture();
     return picture.isNull() ? 0 : picture.pixel(picture.width() / 2, picture.height() / 2);
 }
 
 // The pane shows picture `index`, painted.
 bool showsPicture(Windows& w, int index) {
-    if (!w.IMG->isVisible() || !near(shownCentre(w), colourOf(index))) {
+    if (!w.imagePane->isVisible() || !near(shownCentre(w), colourOf(index))) {
         return false;
     }
-    const QImage painted = w.IMG->grab().toImage();
-    return near(painted.pixel(w.IMG->drawnRect().center()), colourOf(index));
+    const QImage painted = w.imagePane->grab().toImage();
+    return near(painted.pixel(w.imagePane->drawnRect().center()), colourOf(index));
 }
 
 void enterFullScreen(Windows& w) {
-    w.BF->click();
-    QVERIFY(QTest::qWaitForWindowExposed(w.full));
+    w.fullScreenButton->click();
+    QVERIFY(QTest::qWaitForWindowExposed(w.fullScreen));
 }
 
 QWidget* keyTarget(Windows& w) {
-    if (w.ta->fullScreenOn()) {
-        return w.full->focusWidget() != nullptr ? w.full->focusWidget() : w.full;
+    if (w.mainWindow->fullScreenOn()) {
+        return w.fullScreen->focusWidget() != nullptr ? w.fullScreen->focusWidget() : w.fullScreen;
     }
-    return w.FL;
+    return w.fileList;
 }
 
 // Posts `count` presses of `key` at once: they wait in the queue together,
@@ -187,7 +187,7 @@ private slots:
         Windows w(pictures(24));
         auto decoder = std::make_shared<WatchedDecoder>();
         readerOf(w)->setDecoder(decoder);
-        w.ta->makeEntryCurrent(0);
+        w.mainWindow->makeEntryCurrent(0);
         if (fullScreen) {
             enterFullScreen(w);
         }
@@ -198,10 +198,10 @@ private slots:
         // which shows the entry of the press before.
         QStringList entries;
         QStringList panels;
-        connect(w.FL->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        connect(w.fileList->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [&](const QModelIndex& current) {
                     entries << current.data().toString();
-                    panels << w.full->statusText(0);
+                    panels << w.fullScreen->statusText(0);
                 });
 
         queuePresses(w, fullScreen ? Qt::Key_Return : Qt::Key_Down, 20);
@@ -217,7 +217,7 @@ private slots:
             }
         }
         if (fullScreen) {
-            QCOMPARE(w.full->statusText(0), " " + nameOf(20));
+            QCOMPARE(w.fullScreen->statusText(0), " " + nameOf(20));
         }
         const QString size = QString::fromStdString(
             harpoly::sizeText(QFileInfo(w.displayPath() + "/" + nameOf(20)).size()));
@@ -239,7 +239,7 @@ private slots:
         Windows w(pictures(4));
         auto decoder = std::make_shared<WatchedDecoder>();
         readerOf(w)->setDecoder(decoder);
-        w.ta->makeEntryCurrent(1);
+        w.mainWindow->makeEntryCurrent(1);
         enterFullScreen(w);
         QTRY_VERIFY_WITH_TIMEOUT(showsPicture(w, 1), kWait);
         // The next entry and the one before are read ahead.
@@ -265,17 +265,17 @@ private slots:
         Windows w(pictures(5));
         auto decoder = std::make_shared<WatchedDecoder>();
         readerOf(w)->setDecoder(decoder);
-        w.ta->makeEntryCurrent(4); // p03 is read ahead
+        w.mainWindow->makeEntryCurrent(4); // p03 is read ahead
         QTRY_VERIFY_WITH_TIMEOUT(showsPicture(w, 4), kWait);
         QTRY_COMPARE(readerOf(w)->decodesInFlight(), 0);
         DrawnPictures drawn(w);
         // p02 decodes slowly; the user is on p03 before it ends.
         decoder->hold(nameOf(2).toStdString());
-        w.ta->makeEntryCurrent(2);
+        w.mainWindow->makeEntryCurrent(2);
         QTRY_VERIFY(decoder->timesDecoded(nameOf(2).toStdString()) == 1);
-        QVERIFY(!w.IMG->isVisible());
+        QVERIFY(!w.imagePane->isVisible());
         QVERIFY(w.info().startsWith(" 幅 64  高さ 48"));
-        w.ta->makeEntryCurrent(3);
+        w.mainWindow->makeEntryCurrent(3);
         QVERIFY(showsPicture(w, 3));
         decoder->letGo(nameOf(2).toStdString());
         QTRY_COMPARE(readerOf(w)->decodesInFlight(), 0);
@@ -304,14 +304,14 @@ private slots:
         readerOf(w)->setDecoder(decoder);
         decoder->hold("cut.jpg");
         w.reported.clear();
-        w.ta->previewCurrentEntry();
+        w.mainWindow->previewCurrentEntry();
         // The header is sound: its size is written at once.
         QCOMPARE(w.info(), " 幅 400  高さ 300 " + size);
         decoder->letGo("cut.jpg");
         QTRY_COMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正なJPEG )"));
         QCOMPARE(w.reported, QStringList{"EJPEG"});
-        QVERIFY(!w.IMG->isVisible());
-        QVERIFY(!w.IMG->hasPicture());
+        QVERIFY(!w.imagePane->isVisible());
+        QVERIFY(!w.imagePane->hasPicture());
     }
 
     void escapeDuringASlowDecodeLeavesAtOnce() {
@@ -319,16 +319,16 @@ private slots:
         auto decoder = std::make_shared<WatchedDecoder>();
         readerOf(w)->setDecoder(decoder);
         decoder->makeSlow(nameOf(0).toStdString());
-        w.ta->makeEntryCurrent(0);
+        w.mainWindow->makeEntryCurrent(0);
         QTRY_VERIFY(!decoder->decoded().empty());
         enterFullScreen(w);
-        QVERIFY(w.ta->fullScreenOn());
-        QVERIFY(!w.IMG->isVisible()); // still decoding
+        QVERIFY(w.mainWindow->fullScreenOn());
+        QVERIFY(!w.imagePane->isVisible()); // still decoding
         QElapsedTimer took;
         took.start();
         QTest::keyClick(keyTarget(w), Qt::Key_Escape);
-        QVERIFY(!w.ta->fullScreenOn());
-        QVERIFY(!w.full->isVisible());
+        QVERIFY(!w.mainWindow->fullScreenOn());
+        QVERIFY(!w.fullScreen->isVisible());
         QVERIFY(took.elapsed() < 1000);
         // The slow decode was asked to stop.
         QTRY_VERIFY(decoder->stoppedSeen() >= 1);
@@ -339,26 +339,26 @@ private slots:
             writeJpeg(folder + "/big.jpg", QSize(2400, 1600), qRgb(20, 120, 200));
         });
         const auto paneTo = [&](QSize size) {
-            const QSize now = w.BOX->viewport()->size();
-            w.ta->resize(w.ta->size() + (size - now));
-            QTRY_COMPARE(w.BOX->viewport()->size(), size);
+            const QSize now = w.previewBox->viewport()->size();
+            w.mainWindow->resize(w.mainWindow->size() + (size - now));
+            QTRY_COMPARE(w.previewBox->viewport()->size(), size);
         };
         paneTo(QSize(500, 400));
-        w.ta->previewCurrentEntry();
-        QTRY_VERIFY_WITH_TIMEOUT(w.IMG->isVisible(), kWait);
-        QCOMPARE(w.IMG->drawnRect().size(), QSize(500, 333));
-        QCOMPARE(w.IMG->picture().size(), QSize(500, 333));
+        w.mainWindow->previewCurrentEntry();
+        QTRY_VERIFY_WITH_TIMEOUT(w.imagePane->isVisible(), kWait);
+        QCOMPARE(w.imagePane->drawnRect().size(), QSize(500, 333));
+        QCOMPARE(w.imagePane->picture().size(), QSize(500, 333));
 
         paneTo(QSize(1250, 1000));
         // Stretched until the resize settles, then decoded for the new size.
-        QVERIFY(w.IMG->isVisible());
-        QCOMPARE(w.IMG->drawnRect().size(), QSize(1250, 833));
-        QTRY_COMPARE_WITH_TIMEOUT(w.IMG->picture().size(), QSize(1250, 833), kWait);
-        QCOMPARE(w.IMG->ownSize(), QSize(2400, 1600));
+        QVERIFY(w.imagePane->isVisible());
+        QCOMPARE(w.imagePane->drawnRect().size(), QSize(1250, 833));
+        QTRY_COMPARE_WITH_TIMEOUT(w.imagePane->picture().size(), QSize(1250, 833), kWait);
+        QCOMPARE(w.imagePane->ownSize(), QSize(2400, 1600));
         // Shrunk a little, the sharp picture stays.
         paneTo(QSize(1000, 800));
         QTest::qWait(400);
-        QCOMPARE(w.IMG->picture().size(), QSize(1250, 833));
+        QCOMPARE(w.imagePane->picture().size(), QSize(1250, 833));
     }
 };
 

@@ -2,9 +2,9 @@
 // order, where the video surface goes, and how a frame reaches it; and the
 // engine of a build without a media library.
 #include "core/errors.h"
-#include "ui/browse/media_player.h"
-#include "ui/browse/playback_engine.h"
-#include "ui/browse/refusing_playback_engine.h"
+#include "ui/media/media_player.h"
+#include "ui/media/playback_engine.h"
+#include "ui/media/refusing_playback_engine.h"
 
 #include <QImage>
 #include <QToolButton>

@@ -158,12 +158,12 @@ private slots:
                                "-c:v", "mpeg4", folder + "/film.avi"}));
         });
         if (fullScreen) {
-            w.BF->click();
-            QTRY_VERIFY_WITH_TIMEOUT(w.MPC->isPlaying(), kWait);
-            w.MPC->press(MediaPlayer::Button::Stop);
+            w.fullScreenButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(w.player->isPlaying(), kWait);
+            w.player->press(MediaPlayer::Button::Stop);
         }
-        QVERIFY(w.MPC->isOpen());
-        QVERIFY(!w.MPC->isPlaying());
+        QVERIFY(w.player->isOpen());
+        QVERIFY(!w.player->isPlaying());
         SocketClient client;
         QVERIFY(client.valid());
 
@@ -172,14 +172,14 @@ private slots:
         runEventLoop(1000);
         const SocketClient::Figures still = client.take();
         PaintCounter frames;
-        w.MPC->displaySurface()->installEventFilter(&frames);
-        w.MPC->press(MediaPlayer::Button::Play);
-        QTRY_VERIFY_WITH_TIMEOUT(w.MPC->position() > 200, kWait);
+        w.player->displaySurface()->installEventFilter(&frames);
+        w.player->press(MediaPlayer::Button::Play);
+        QTRY_VERIFY_WITH_TIMEOUT(w.player->position() > 200, kWait);
         client.take();
         runEventLoop(2000);
         const SocketClient::Figures playing = client.take();
-        w.MPC->displaySurface()->removeEventFilter(&frames);
-        QVERIFY(w.MPC->isPlaying());
+        w.player->displaySurface()->removeEventFilter(&frames);
+        QVERIFY(w.player->isPlaying());
 
         qInfo("rounds of %d requests: median %.1f ms still, %.1f ms playing (%d rounds); "
               "slowest request %.1f ms playing; %d frames painted",

@@ -27,10 +27,10 @@ void writeBytes(const std::string& path, const Bytes& bytes) {
 
 // The icon tab's button pressed with `name` the current entry.
 void extractIconsOf(t::WindowRig& w, const QString& name) {
-    w.ta->makeEntryCurrent(w.row(name));
+    w.mainWindow->makeEntryCurrent(w.row(name));
     QCOMPARE(w.currentName(), name);
-    w.Utility->setCurrentIndex(8);
-    w.ta->findChild<QPushButton*>("BEnt4")->click();
+    w.toolStrip->setCurrentIndex(8);
+    w.mainWindow->findChild<QPushButton*>("BEnt4")->click();
 }
 
 } // namespace
@@ -66,7 +66,7 @@ private slots:
             writeBytes(folder.toStdString() + "/old.exe",
                        neFile({{solidImage(32, 4, 9)}, {solidImage(16, 4, 12)}}));
         });
-        w.ta->setOutputFolder(w.output);
+        w.mainWindow->setOutputFolder(w.output);
         extractIconsOf(w, "old.exe");
         QCOMPARE(w.prompter.asked,
                  QStringList{"アイコン抽出|old.exeのアイコンを出力フォルダへ抽出しますか?"});

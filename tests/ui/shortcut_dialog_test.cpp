@@ -1,8 +1,8 @@
 // The shortcut-key dialog: the fields, the keys the dialog takes itself,
 // confirming and cancelling, and the keys' life in the menu and the settings.
 #include "media_fixtures.h"
+#include "ui/common/virtual_keys.h"
 #include "ui/fullscreen/hot_key_edit.h"
-#include "ui/fullscreen/key_codes.h"
 #include "window_rig.h"
 
 #include <QAction>
@@ -16,20 +16,20 @@ class ShortcutDialogTest : public QObject {
     Q_OBJECT
 
     static void open(Windows& w) {
-        w.BHK->click();
-        QVERIFY(w.hk->isVisible());
-        QVERIFY(!w.ta->isEnabled());
-        QTRY_COMPARE(QApplication::activeWindow(), w.hk);
+        w.shortcutButton->click();
+        QVERIFY(w.shortcutDialog->isVisible());
+        QVERIFY(!w.mainWindow->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), w.shortcutDialog);
     }
     static QStringList shown(Windows& w) {
         return {field(w, 1)->text(), field(w, 2)->text(), field(w, 3)->text()};
     }
     // The key-capture fields HK1 to HK3 and the buttons, by object name.
     static HotKeyEdit* field(Windows& w, int n) {
-        return w.hk->findChild<HotKeyEdit*>(QStringLiteral("HK%1").arg(n));
+        return w.shortcutDialog->findChild<HotKeyEdit*>(QStringLiteral("HK%1").arg(n));
     }
     static QPushButton* button(Windows& w, const char* name) {
-        return w.hk->findChild<QPushButton*>(QLatin1String(name));
+        return w.shortcutDialog->findChild<QPushButton*>(QLatin1String(name));
     }
     static void focus(HotKeyEdit* field) {
         field->setFocus();
@@ -40,13 +40,13 @@ private slots:
     void showsTheCurrentKeysAndFocusesTheFirst() {
         Windows w;
         open(w);
-        QCOMPARE(w.hk->windowTitle(), QStringLiteral("設定"));
-        QCOMPARE(w.hk->size(), QSize(242, 136));
+        QCOMPARE(w.shortcutDialog->windowTitle(), QStringLiteral("設定"));
+        QCOMPARE(w.shortcutDialog->size(), QSize(242, 136));
         QCOMPARE(shown(w), (QStringList{"Enter", "BkSp", "Ins"}));
         QVERIFY(field(w, 1)->hasFocus());
         button(w, "BHKesc")->click();
-        QVERIFY(!w.hk->isVisible());
-        QVERIFY(w.ta->isEnabled());
+        QVERIFY(!w.shortcutDialog->isVisible());
+        QVERIFY(w.mainWindow->isEnabled());
     }
 
     void aConfirmedKeyActsAtOnceAndIsSaved() {
@@ -58,25 +58,25 @@ private slots:
         QTest::keyClick(field(w, 1), Qt::Key_Right, Qt::ControlModifier);
         QCOMPARE(field(w, 1)->key(), 16423);
         QCOMPARE(field(w, 1)->text(), QStringLiteral("Ctrl+Right"));
-        QCOMPARE(w.ta->fullScreenMenu().shortcut(0), 13); // not before confirming
+        QCOMPARE(w.mainWindow->fullScreenMenu().shortcut(0), 13); // not before confirming
         QTest::mouseClick(button(w, "BHKent"), Qt::LeftButton);
-        QVERIFY(!w.hk->isVisible());
-        QVERIFY(w.ta->isEnabled());
-        QCOMPARE(w.ta->fullScreenMenu().shortcut(0), 16423);
+        QVERIFY(!w.shortcutDialog->isVisible());
+        QVERIFY(w.mainWindow->isEnabled());
+        QCOMPARE(w.mainWindow->fullScreenMenu().shortcut(0), 16423);
         QCOMPARE(w.item("N1")->text(), QStringLiteral("進む\tCtrl+Right"));
 
         // In full-screen view Ctrl+Right steps forward and Enter no longer does.
-        w.BF->click();
-        QVERIFY(QTest::qWaitForWindowExposed(w.full));
-        QWidget* on = w.full->focusWidget() ? w.full->focusWidget() : w.full;
-        QCOMPARE(w.full->statusText(0), QStringLiteral(" 1.txt"));
+        w.fullScreenButton->click();
+        QVERIFY(QTest::qWaitForWindowExposed(w.fullScreen));
+        QWidget* on = w.fullScreen->focusWidget() ? w.fullScreen->focusWidget() : w.fullScreen;
+        QCOMPARE(w.fullScreen->statusText(0), QStringLiteral(" 1.txt"));
         QTest::keyClick(on, Qt::Key_Return);
-        QCOMPARE(w.full->statusText(0), QStringLiteral(" 1.txt"));
+        QCOMPARE(w.fullScreen->statusText(0), QStringLiteral(" 1.txt"));
         QTest::keyClick(on, Qt::Key_Right, Qt::ControlModifier);
-        QCOMPARE(w.full->statusText(0), QStringLiteral(" 2.txt"));
+        QCOMPARE(w.fullScreen->statusText(0), QStringLiteral(" 2.txt"));
         w.item("N9")->trigger();
 
-        w.ta->close();
+        w.mainWindow->close();
         QSettings ini(QString::fromStdString(w.settings), QSettings::IniFormat);
         QCOMPARE(ini.value("ShortCut/K1").toInt(), 16423);
         QCOMPARE(ini.value("ShortCut/K2").toInt(), 8);
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(field(w, 3)->key(), 13); // the modifier is dropped
         QTest::keyClick(field(w, 3), Qt::Key_Escape);
         QCOMPARE(field(w, 3)->key(), 27);
-        QVERIFY(w.hk->isVisible()); // Esc closes nothing
+        QVERIFY(w.shortcutDialog->isVisible()); // Esc closes nothing
         QTest::keyClick(field(w, 3), Qt::Key_Backspace, Qt::ControlModifier);
         QCOMPARE(field(w, 3)->key(), 8);
         // Function keys are recorded by the field itself.
@@ -117,13 +117,13 @@ private slots:
         QTRY_VERIFY(button(w, "BHKent")->hasFocus());
         QTest::keyClick(button(w, "BHKent"), Qt::Key_Return);
         QTest::keyClick(button(w, "BHKent"), Qt::Key_Space);
-        QVERIFY(w.hk->isVisible());
-        QCOMPARE(w.ta->fullScreenMenu().shortcut(1), 8);
+        QVERIFY(w.shortcutDialog->isVisible());
+        QCOMPARE(w.mainWindow->fullScreenMenu().shortcut(1), 8);
         QCOMPARE(field(w, 1)->key(), 13);
 
         button(w, "BHKent")->click();
-        QCOMPARE(w.ta->fullScreenMenu().shortcut(1), 32);
-        QCOMPARE(w.ta->fullScreenMenu().shortcut(2), 0x2000 | 0x8000 | 'A');
+        QCOMPARE(w.mainWindow->fullScreenMenu().shortcut(1), 32);
+        QCOMPARE(w.mainWindow->fullScreenMenu().shortcut(2), 0x2000 | 0x8000 | 'A');
     }
 
     // Punctuation, the keypad and the rarer keys: the field and the menu
@@ -171,15 +171,15 @@ private slots:
         QTest::keyClick(field(w, 1), Qt::Key_N);
         QCOMPARE(field(w, 1)->text(), QStringLiteral("N"));
         button(w, "BHKesc")->click();
-        QCOMPARE(w.ta->fullScreenMenu().shortcut(0), 13);
+        QCOMPARE(w.mainWindow->fullScreenMenu().shortcut(0), 13);
         open(w);
         QCOMPARE(shown(w), (QStringList{"Enter", "BkSp", "Ins"}));
         // The window manager's close counts as cancel and enables the main window.
         QTest::keyClick(field(w, 1), Qt::Key_N);
-        w.hk->close();
-        QVERIFY(!w.hk->isVisible());
-        QVERIFY(w.ta->isEnabled());
-        QCOMPARE(w.ta->fullScreenMenu().shortcut(0), 13);
+        w.shortcutDialog->close();
+        QVERIFY(!w.shortcutDialog->isVisible());
+        QVERIFY(w.mainWindow->isEnabled());
+        QCOMPARE(w.mainWindow->fullScreenMenu().shortcut(0), 13);
     }
 
     void keyCodesOfQtKeys() {
@@ -197,13 +197,22 @@ private slots:
             {Qt::Key_Exclam, Qt::ShiftModifier, 0x2000 | '1'},
             {Qt::Key_5, Qt::KeypadModifier, 101},
             {Qt::Key_Semicolon, {}, 186},
+            {Qt::Key_Colon, Qt::ShiftModifier, 0x2000 | 186}, // one key, plain or shifted
+            {Qt::Key_Plus, {}, 187},
+            {Qt::Key_Plus, Qt::KeypadModifier, 107},   // the keypad's own keys
+            {Qt::Key_Delete, Qt::KeypadModifier, 110}, // keypad "." with Num Lock off
+            {Qt::Key_Delete, {}, 46},
+            {Qt::Key_Backtab, Qt::ShiftModifier, 0x2000 | 9},
             {Qt::Key_Shift, Qt::ShiftModifier, 0},
+            {Qt::Key_Alt, Qt::AltModifier, 0},
+            {Qt::Key_CapsLock, {}, 0},
             {Qt::Key_unknown, {}, 0},
         };
         for (const auto& c : cases) {
             QCOMPARE(shortcutFromKey(c.key, c.mods), c.code);
         }
-        for (int code : {13, 8, 45, 16423, 0x2000 | 123, 101, 186, 0x8000 | 'Z'}) {
+        for (int code :
+             {13, 8, 45, 16423, 0x2000 | 123, 101, 186, 187, 107, 110, 222, 0x8000 | 'Z'}) {
             const QKeyCombination k = keyCombinationOf(static_cast<harpoly::ShortcutCode>(code));
             QCOMPARE(shortcutFromKey(k.key(), k.keyboardModifiers()), code);
         }

@@ -36,18 +36,18 @@ private slots:
         t::StartedWindows w(
             [](const QString& folder) { writeLog(folder.toStdString() + "/log.txt", 20); });
         // The first screen is there as soon as the preview returns.
-        QVERIFY(w.TXT->isVisible());
-        QVERIFY(w.TXT->loading());
-        QVERIFY(w.TXT->toPlainText().startsWith("2026-12-11 01:11:14 行 0 の記録です\n"));
+        QVERIFY(w.textPane->isVisible());
+        QVERIFY(w.textPane->loading());
+        QVERIFY(w.textPane->toPlainText().startsWith("2026-12-11 01:11:14 行 0 の記録です\n"));
         // The event loop runs while the rest comes in.
         int ticks = 0;
         QTimer ticking;
         ticking.setInterval(10);
         connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
         ticking.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.TXT->loading(), kLoadWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.textPane->loading(), kLoadWait);
         QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
-        const QString text = w.TXT->toPlainText();
+        const QString text = w.textPane->toPlainText();
         QVERIFY(text.endsWith(QStringLiteral("\n最後の行\n")));
         QVERIFY(!text.contains(QLatin1Char('\r')));
         QCOMPARE(w.info(), QStringLiteral(" サイズ 20.97MB"));
@@ -58,18 +58,18 @@ private slots:
             writeLog(folder.toStdString() + "/a_log.txt", 20);
             t::writeFile(folder.toStdString() + "/b_note.txt", "短いメモ\n");
         });
-        QVERIFY(w.TXT->loading());
+        QVERIFY(w.textPane->loading());
         w.click("b_note.txt");
-        QVERIFY(!w.TXT->loading());
+        QVERIFY(!w.textPane->loading());
         QTest::qWait(100);
-        QCOMPARE(w.TXT->toPlainText(), QStringLiteral("短いメモ\n"));
+        QCOMPARE(w.textPane->toPlainText(), QStringLiteral("短いメモ\n"));
         // So does the busy display of a batch operation.
         w.click("a_log.txt");
-        QVERIFY(w.TXT->loading());
-        w.ta->busy().begin(2);
-        QVERIFY(!w.TXT->loading());
-        QCOMPARE(w.TXT->toPlainText(), QString());
-        w.ta->busy().end();
+        QVERIFY(w.textPane->loading());
+        w.mainWindow->busy().begin(2);
+        QVERIFY(!w.textPane->loading());
+        QCOMPARE(w.textPane->toPlainText(), QString());
+        w.mainWindow->busy().end();
     }
 
     // Rich text comes formatted, also when it takes several steps.

@@ -49,20 +49,20 @@ qint64 modificationTime(const std::string& path) {
 // The program started at `now`, with one file a.txt selected on the
 // timestamp tab.
 struct TimestampWindows : t::WindowRig {
-    QDateEdit* DT1 = nullptr;
-    QTimeEdit* DT2 = nullptr;
-    QPushButton* BEnt8 = nullptr;
+    QDateEdit* dateEdit = nullptr;
+    QTimeEdit* timeEdit = nullptr;
+    QPushButton* changeButton = nullptr;
 
     explicit TimestampWindows(const QDateTime& now) {
         clock = [now] { return now; };
         t::writeFile(display + "a.txt", "x");
         t::writeFile(settings, "[Set]\r\nDir=" + display + "\r\n");
         start();
-        FL->selectAll();
-        Utility->setCurrentIndex(7);
-        DT1 = ta->findChild<QDateEdit*>("DT1");
-        DT2 = ta->findChild<QTimeEdit*>("DT2");
-        BEnt8 = ta->findChild<QPushButton*>("BEnt8");
+        fileList->selectAll();
+        toolStrip->setCurrentIndex(7);
+        dateEdit = mainWindow->findChild<QDateEdit*>("DT1");
+        timeEdit = mainWindow->findChild<QTimeEdit*>("DT2");
+        changeButton = mainWindow->findChild<QPushButton*>("BEnt8");
     }
     qint64 written() const { return modificationTime(display + "a.txt"); }
 };
@@ -107,14 +107,14 @@ private slots:
         QFETCH(QDateTime, written);
         const ZoneForTest inZone(zone.toLatin1().constData());
         TimestampWindows w(now);
-        QCOMPARE(w.DT1->text(), date);
-        QCOMPARE(w.DT2->text(), time);
-        w.BEnt8->click();
+        QCOMPARE(w.dateEdit->text(), date);
+        QCOMPARE(w.timeEdit->text(), time);
+        w.changeButton->click();
         QCOMPARE(w.prompter.asked,
                  QStringList{"タイムスタンプ|選択ファイルの更新日時を変更しますか?"});
         QCOMPARE(w.written(), written.toSecsSinceEpoch());
-        QCOMPARE(w.DT1->text(), date);
-        QCOMPARE(w.DT2->text(), time);
+        QCOMPARE(w.dateEdit->text(), date);
+        QCOMPARE(w.timeEdit->text(), time);
     }
 
     // The user's own date and time are written; clicks answered Cancel move
@@ -122,18 +122,18 @@ private slots:
     void cancelledClicksLeaveThePickersAlone() {
         const ZoneForTest inZone("Asia/Tokyo");
         TimestampWindows w(utc(2026, 12, 10, 16, 12, 0));
-        w.DT1->setDate(QDate(2027, 1, 2));
-        w.DT2->setTime(QTime(3, 4, 5));
+        w.dateEdit->setDate(QDate(2027, 1, 2));
+        w.timeEdit->setTime(QTime(3, 4, 5));
         const qint64 before = w.written();
         w.prompter.answer = false;
         for (int i = 0; i < 3; ++i) {
-            w.BEnt8->click();
-            QCOMPARE(w.DT1->text(), QStringLiteral("2027/01/02"));
-            QCOMPARE(w.DT2->text(), QStringLiteral("03:04:05"));
+            w.changeButton->click();
+            QCOMPARE(w.dateEdit->text(), QStringLiteral("2027/01/02"));
+            QCOMPARE(w.timeEdit->text(), QStringLiteral("03:04:05"));
         }
         QCOMPARE(w.written(), before);
         w.prompter.answer = true;
-        w.BEnt8->click();
+        w.changeButton->click();
         QCOMPARE(w.written(), utc(2027, 1, 1, 18, 4, 5).toSecsSinceEpoch());
     }
 };

@@ -11,15 +11,15 @@
 #include "core/settings/settings.h"
 #include "ui/app/harpoly_application.h"
 #include "ui/app/main_window.h"
-#include "ui/app/panel_bar.h"
 #include "ui/app/program_windows.h"
-#include "ui/browse/image_pane.h"
-#include "ui/browse/media_player.h"
 #include "ui/browse/preview_box.h"
 #include "ui/browse/text_pane.h"
+#include "ui/common/panel_bar.h"
 #include "ui/fullscreen/full_screen_menu.h"
 #include "ui/fullscreen/full_screen_window.h"
 #include "ui/fullscreen/shortcut_key_dialog.h"
+#include "ui/media/media_player.h"
+#include "ui/picture/image_pane.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -98,26 +98,34 @@ struct WindowRig {
     QStringList reported; // what reached the application's error handler
 
     std::unique_ptr<ui::ProgramWindows> windows;
-    ui::MainWindow* ta = nullptr;
-    ui::FullScreenWindow* full = nullptr;
-    ui::ShortcutKeyDialog* hk = nullptr;
-    // The main window's controls, by object name. The preview area's stay
-    // reachable here while full-screen view moves them to the other window.
-    QPushButton *BI = nullptr, *BO = nullptr, *BF = nullptr, *BE = nullptr, *BHK = nullptr;
-    QComboBox* BExt = nullptr;
-    QCheckBox *PV = nullptr, *pM = nullptr;
-    ui::PanelBar *SF = nullptr, *SI = nullptr, *SO = nullptr;
-    QSplitter* c_splitter = nullptr;
-    QListView* FL = nullptr;
-    ui::PreviewBox* BOX = nullptr;
-    ui::ImagePane* IMG = nullptr;
-    ui::TextPane* TXT = nullptr;
-    QWidget* MPP = nullptr;
-    ui::MediaPlayer* MPC = nullptr;
-    QSlider* MPt = nullptr;
-    QProgressBar* PB = nullptr;
-    QTabWidget* Utility = nullptr;
-    QTimer* TM = nullptr;
+    ui::MainWindow* mainWindow = nullptr;
+    ui::FullScreenWindow* fullScreen = nullptr;
+    ui::ShortcutKeyDialog* shortcutDialog = nullptr;
+    // The main window's controls, found by their object names (see
+    // findControls). The preview area's stay reachable here while full-screen
+    // view moves them to the other window.
+    QPushButton* displayFolderButton = nullptr;
+    QPushButton* outputFolderButton = nullptr;
+    QPushButton* fullScreenButton = nullptr;
+    QPushButton* closeButton = nullptr;
+    QPushButton* shortcutButton = nullptr;
+    QComboBox* filterBox = nullptr;
+    QCheckBox* previewOffBox = nullptr;
+    QCheckBox* autoPlayBox = nullptr;
+    ui::PanelBar* infoBar = nullptr;
+    ui::PanelBar* displayFolderBar = nullptr;
+    ui::PanelBar* outputFolderBar = nullptr;
+    QSplitter* splitter = nullptr;
+    QListView* fileList = nullptr;
+    ui::PreviewBox* previewBox = nullptr;
+    ui::ImagePane* imagePane = nullptr;
+    ui::TextPane* textPane = nullptr;
+    QWidget* mediaPanel = nullptr;
+    ui::MediaPlayer* player = nullptr;
+    QSlider* positionSlider = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QTabWidget* toolStrip = nullptr;
+    QTimer* positionTimer = nullptr;
 
     WindowRig() = default;
     WindowRig(const WindowRig&) = delete;
@@ -130,23 +138,23 @@ struct WindowRig {
         auto* app = ui::HarpolyApplication::instance();
         windows = std::make_unique<ui::ProgramWindows>(
             ui::MainWindowPaths{program, program, settings}, app, clock);
-        ta = &windows->main();
-        full = &windows->fullScreen();
-        hk = &windows->shortcutKeys();
-        ta->setPrompter(&prompter);
+        mainWindow = &windows->main();
+        fullScreen = &windows->fullScreen();
+        shortcutDialog = &windows->shortcutKeys();
+        mainWindow->setPrompter(&prompter);
         app->setErrorHandler([this](const std::string& k) {
             reported << QString::fromStdString(k);
-            ta->reportError(k);
+            mainWindow->reportError(k);
         });
         findControls();
     }
     void show() {
-        ta->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ta));
+        mainWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow));
     }
     // The activation as the application event delivers it: errors reported.
     void activate() {
-        ui::runReported([this] { ta->refreshOnActivation(); });
+        ui::runReported([this] { mainWindow->refreshOnActivation(); });
     }
     // As the user starts the program: created, shown, brought to the front
     // (the first activation done now rather than in the middle of a test),
@@ -157,20 +165,20 @@ struct WindowRig {
         if (QTest::currentTestFailed()) {
             return;
         }
-        ta->activateWindow();
+        mainWindow->activateWindow();
         (void)QTest::qWaitFor(
             [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000);
         QCoreApplication::processEvents();
         activate();
     }
 
-    QString info() const { return SF->text(1); }
-    QString elapsed() const { return SF->text(2); }
+    QString info() const { return infoBar->text(1); }
+    QString elapsed() const { return infoBar->text(2); }
     // An item of the full-screen menu.
-    QAction* item(const char* name) const { return ta->findChild<QAction*>(name); }
+    QAction* item(const char* name) const { return mainWindow->findChild<QAction*>(name); }
 
     int row(const QString& name) const {
-        const FileListPort& list = ta->fileList();
+        const FileListPort& list = mainWindow->fileList();
         for (int i = 0; i < list.count(); ++i) {
             if (QString::fromStdString(list.name(i)) == name) {
                 return i;
@@ -181,52 +189,53 @@ struct WindowRig {
     // A click on an entry of the list (errors go to the information panel).
     void click(const QString& name) const {
         const int r = row(name);
-        if (r == ta->fileList().currentIndex()) {
-            ta->previewCurrentEntry(); // a click on the current entry
+        if (r == mainWindow->fileList().currentIndex()) {
+            mainWindow->previewCurrentEntry(); // a click on the current entry
         } else {
-            FL->setCurrentIndex(FL->model()->index(r, 0));
+            fileList->setCurrentIndex(fileList->model()->index(r, 0));
         }
     }
     QString currentName() const {
-        const int i = ta->fileList().currentIndex();
-        return i < 0 ? QString() : QString::fromStdString(ta->fileList().name(i));
+        const int i = mainWindow->fileList().currentIndex();
+        return i < 0 ? QString() : QString::fromStdString(mainWindow->fileList().name(i));
     }
 
     ~WindowRig() {
-        if (ta != nullptr && ta->isVisible()) {
-            ta->close();
+        if (mainWindow != nullptr && mainWindow->isVisible()) {
+            mainWindow->close();
         }
         windows.reset(); // the application's handlers go first
     }
 
 private:
     template <typename T> void find(T*& control, const char* name) {
-        control = ta->findChild<T*>(QString::fromLatin1(name));
+        control = mainWindow->findChild<T*>(QString::fromLatin1(name));
         QVERIFY2(control != nullptr, name);
     }
     void findControls() {
-        find(BI, "BI");
-        find(BO, "BO");
-        find(BF, "BF");
-        find(BE, "BE");
-        find(BHK, "BHK");
-        find(BExt, "BExt");
-        find(PV, "PV");
-        find(pM, "pM");
-        find(SF, "SF");
-        find(SI, "SI");
-        find(SO, "SO");
-        find(c_splitter, "c_splitter");
-        find(FL, "FL");
-        find(BOX, "BOX");
-        find(IMG, "IMG");
-        find(TXT, "TXT");
-        find(MPP, "MPP");
-        find(MPC, "MPC");
-        find(MPt, "MPt");
-        find(PB, "PB");
-        find(Utility, "Utility");
-        find(TM, "TM");
+        // Each control's role and its object name.
+        find(displayFolderButton, "BI");
+        find(outputFolderButton, "BO");
+        find(fullScreenButton, "BF");
+        find(closeButton, "BE");
+        find(shortcutButton, "BHK");
+        find(filterBox, "BExt");
+        find(previewOffBox, "PV");
+        find(autoPlayBox, "pM");
+        find(infoBar, "SF");
+        find(displayFolderBar, "SI");
+        find(outputFolderBar, "SO");
+        find(splitter, "c_splitter");
+        find(fileList, "FL");
+        find(previewBox, "BOX");
+        find(imagePane, "IMG");
+        find(textPane, "TXT");
+        find(mediaPanel, "MPP");
+        find(player, "MPC");
+        find(positionSlider, "MPt");
+        find(progressBar, "PB");
+        find(toolStrip, "Utility");
+        find(positionTimer, "TM");
     }
 };
 

@@ -5,7 +5,7 @@
 
 namespace harpoly {
 
-bool ConfirmAction(Prompter& prompter, const FileListPort& list, const std::string& question,
+bool confirmAction(Prompter& prompter, const FileListPort& list, const std::string& question,
                    const std::string& caption, bool requireSelection, const std::string& detail) {
     if (requireSelection && !list.anySelected()) {
         prompter.notice("ファイルが選択されていません。", "処理中止");

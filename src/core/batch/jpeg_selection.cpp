@@ -48,7 +48,7 @@ bool JpegSizeCondition::matches(PixelSize size) const {
 }
 
 bool isJpegName(std::string_view name, const CodePage& cp) {
-    const std::string ext = FileExtLower(name, cp);
+    const std::string ext = fileExtLower(name, cp);
     return ext == ".jpg" || ext == ".jpeg";
 }
 
@@ -56,7 +56,7 @@ bool selectJpegsBySize(const BatchPorts& ports, const std::string& displayFolder
                        const std::string& outputFolder, const std::string& caption,
                        const JpegSizeCondition& condition) {
     FileListPort& list = ports.list;
-    if (!ConfirmAction(ports.prompter, list, "出力フォルダに対象ファイルを移動しますか?", caption,
+    if (!confirmAction(ports.prompter, list, "出力フォルダに対象ファイルを移動しますか?", caption,
                        false)) {
         return false;
     }

@@ -45,7 +45,7 @@ bool runRenameWalk(const BatchPorts& ports, const std::string& folder, const std
         }
     }
 
-    if (!ConfirmAction(ports.prompter, list, question, caption, true, detail)) {
+    if (!confirmAction(ports.prompter, list, question, caption, true, detail)) {
         return false;
     }
 

@@ -168,12 +168,9 @@ void FileListModel::refresh(const std::string& name) {
             current_ = static_cast<int>(it - names_.begin());
         }
     }
-    if (onRefreshed_) {
-        onRefreshed_();
-    }
 }
 
-std::string FileListModel::SelectedName(int index) const {
+std::string FileListModel::selectedName(int index) const {
     if (names_.empty()) {
         return {};
     }

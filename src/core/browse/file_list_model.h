@@ -2,7 +2,6 @@
 
 #include "core/browse/file_list_port.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,6 @@ public:
     // The wildcard pattern of the filter box; may hold a folder part.
     void setFilter(std::string text) { filter_ = std::move(text); }
     const std::string& filter() const { return filter_; }
-    // Run at the end of every refresh (the window previews the current file
-    // there unless the filter box has the focus).
-    void setOnRefreshed(std::function<void()> callback) { onRefreshed_ = std::move(callback); }
 
     int count() const override { return static_cast<int>(names_.size()); }
     std::string name(int index) const override;
@@ -44,14 +40,13 @@ public:
 
     // Re-reads the folder, clears the selection, and makes the entry equal to
     // `name` (byte for byte) current, else the first entry (-1 when empty).
-    // Then runs the refresh callback. A folder that is missing or cannot be
+    // A folder that is missing or cannot be
     // read gives an empty list.
     void refresh(const std::string& name) override;
-    void RefreshFileList(const std::string& name) { refresh(name); }
 
     // The name at `index`, or at the current item when `index` is -1; the
     // empty string when the list is empty.
-    std::string SelectedName(int index) const;
+    std::string selectedName(int index) const;
 
 private:
     void checkIndex(int index) const;
@@ -59,7 +54,6 @@ private:
     const CodePage& cp_;
     std::string folder_;
     std::string filter_ = "*.*";
-    std::function<void()> onRefreshed_;
     std::vector<std::string> names_;
     std::vector<char> selected_;
     int selectedCount_ = 0;

@@ -4,7 +4,7 @@
 
 namespace harpoly {
 
-std::string FileExtLower(std::string_view name, const CodePage& cp) {
+std::string fileExtLower(std::string_view name, const CodePage& cp) {
     // Walk whole characters: under CP932 the second byte of a double-byte
     // character may be 0x5C ("\\"), which is not a separator there.
     std::size_t dot = std::string_view::npos;
@@ -22,8 +22,8 @@ std::string FileExtLower(std::string_view name, const CodePage& cp) {
     return cp.lower(name.substr(dot));
 }
 
-std::string FileExtLower(std::string_view name) {
-    return FileExtLower(name, systemCodePage());
+std::string fileExtLower(std::string_view name) {
+    return fileExtLower(name, systemCodePage());
 }
 
 std::string_view extensionOf(std::string_view name) {

@@ -9,8 +9,8 @@ class CodePage;
 
 // The extension of a bare name or a full path, dot included, lower-cased by
 // the code page's rule; empty when there is no dot after the last "/", "\" or ":".
-std::string FileExtLower(std::string_view name, const CodePage& cp);
-std::string FileExtLower(std::string_view name); // system code page
+std::string fileExtLower(std::string_view name, const CodePage& cp);
+std::string fileExtLower(std::string_view name); // system code page
 
 // The extension as it is written (from the last "." of a bare name), and the
 // base name before it. ".profile" has the extension ".profile" and an empty base.

@@ -78,7 +78,7 @@ PreviewPlan planPreview(const std::string& displayFolder,
     plan.fileChosen = true;
     plan.name = *currentName;
     plan.path = displayFolder + *currentName;
-    plan.extLower = FileExtLower(plan.path);
+    plan.extLower = fileExtLower(plan.path);
     plan.kind = classifyFile(plan.extLower, lists);
     plan.sizeText = sizeText(fileSize.value_or(0));
     plan.fullScreenNameText = " " + shownName(plan.name);

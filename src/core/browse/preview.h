@@ -46,7 +46,7 @@ struct PreviewPlan {
     PreviewShow show = PreviewShow::Nothing;
     std::string name;     // the current item's bare name
     std::string path;     // display folder + name
-    std::string extLower; // FileExtLower(path)
+    std::string extLower; // fileExtLower(path)
     std::string sizeText; // " サイズ ..."; empty when no file is chosen
     // The information line to write at once; empty for Image, Icon and Media,
     // whose line needs the loaded picture's or media's size.

@@ -114,7 +114,7 @@ std::vector<std::string> buildListLines(ListKind kind, const std::vector<std::st
     for (const std::string& name : names) {
         bool listed = format.extKey == nullptr;
         if (!listed) {
-            const std::string ext = FileExtLower(name);
+            const std::string ext = fileExtLower(name);
             for (const std::string& e : extensions) {
                 if ("." + e == ext) {
                     listed = true;

@@ -14,8 +14,9 @@ DecodedPicture loadPreviewPicture(const std::string& path, std::string_view extL
     if (extLower == ".bmp") {
         return decodeBmpFile(path, target.stop);
     }
-    // Windows metafiles have no reader on this platform; like every other
-    // extension without a decoder they are invalid picture data.
+    // Metafiles are read and drawn apart (the window layer's metafile
+    // painter); here, like every other extension without a decoder, they are
+    // invalid picture data.
     raise(kind::InvalidGraphic);
 }
 

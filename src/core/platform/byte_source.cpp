@@ -41,7 +41,6 @@ bool FileSource::fetch(std::uint64_t offset, std::uint8_t* out, std::size_t leng
         return false;
     }
     allowance_ -= length;
-    fetched_ += length;
     try {
         return file_.readAt(offset, out, length) == length;
     } catch (const Error&) {

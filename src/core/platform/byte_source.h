@@ -61,8 +61,6 @@ public:
 
     // From now on, at most `bytes` more are fetched from the file.
     void allowReading(std::uint64_t bytes) { allowance_ = bytes; }
-    // Bytes fetched from the file so far (cached blocks count once).
-    std::uint64_t bytesFetched() const { return fetched_; }
 
 private:
     struct Block {
@@ -78,7 +76,6 @@ private:
     std::vector<Block> blocks_;
     std::uint64_t clock_ = 0;
     std::uint64_t allowance_ = UINT64_MAX;
-    std::uint64_t fetched_ = 0;
 };
 
 } // namespace harpoly

@@ -48,15 +48,4 @@ bool DirectoryReader::isRegularFile() const {
     return ::fstatat(::dirfd(dir_), std::string(name_).c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<std::string> listRegularFiles(const std::string& folder) {
-    std::vector<std::string> names;
-    DirectoryReader reader(folder);
-    while (reader.next()) {
-        if (reader.isRegularFile()) {
-            names.emplace_back(reader.name());
-        }
-    }
-    return names;
-}
-
 } // namespace harpoly

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace harpoly {
 
@@ -32,9 +31,5 @@ private:
     std::string_view name_;
     unsigned char type_ = 0;
 };
-
-// The names of the regular files of `folder` (symbolic links to regular files
-// included, hidden files too), in the file system's order.
-std::vector<std::string> listRegularFiles(const std::string& folder);
 
 } // namespace harpoly

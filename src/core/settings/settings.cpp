@@ -27,7 +27,7 @@ bool survivesALine(const std::string& value) {
 
 } // namespace
 
-void SeedSettingsFile(const std::string& path) {
+void seedSettingsFile(const std::string& path) {
     std::string text;
     for (const char* line : kSeedSettingsLines) {
         text += line;
@@ -36,7 +36,7 @@ void SeedSettingsFile(const std::string& path) {
     writeWholeFile(path, text);
 }
 
-Settings LoadSettings(const std::string& path, const Settings& defaults) {
+Settings loadSettings(const std::string& path, const Settings& defaults) {
     // A save that a crash broke off leaves its temporary behind; the next
     // start takes it away.
     removeStaleTemporaries(path);
@@ -64,7 +64,7 @@ Settings LoadSettings(const std::string& path, const Settings& defaults) {
     return s;
 }
 
-void SaveSettings(const std::string& path, const Settings& settings, bool maximised) {
+void saveSettings(const std::string& path, const Settings& settings, bool maximised) {
     IniFile ini(readWholeFile(path).value_or(std::string{}));
     if (maximised) {
         ini.writeBool(kSet, "Max", true);

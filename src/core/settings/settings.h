@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/shortcut_code.h"
+#include "core/keys/shortcut_code.h"
 
 #include <cstdint>
 #include <string>
@@ -47,7 +47,7 @@ inline constexpr const char* kSeedSettingsLines[] = {
 
 // Creates the file at `path` holding the seed lines, each ending in CR LF.
 // Throws harpoly::Error(kind::FCreate) when the file cannot be written.
-void SeedSettingsFile(const std::string& path);
+void seedSettingsFile(const std::string& path);
 
 // Reads the settings file (a missing file reads as empty). Every key that is
 // missing or unreadable takes its value from `defaults`, which the caller
@@ -55,7 +55,7 @@ void SeedSettingsFile(const std::string& path);
 // When maximised, the height and width stay those of `defaults`. Never writes
 // the file; removes the temporaries that a save broken off by a crash left
 // beside it. Throws harpoly::Error(kind::FOpen) when the file exists but cannot be read.
-Settings LoadSettings(const std::string& path, const Settings& defaults);
+Settings loadSettings(const std::string& path, const Settings& defaults);
 
 // Reads the file again from disk, sets the keys the program owns and writes
 // the whole file back. While maximised only Max=1 is written of the window's
@@ -63,6 +63,6 @@ Settings LoadSettings(const std::string& path, const Settings& defaults);
 // folder that a settings line cannot hold (a line break in it, or blanks at
 // its ends) is left as the file has it. The write replaces the file whole;
 // on failure the old file stays and harpoly::Error(kind::FCreate) is thrown.
-void SaveSettings(const std::string& path, const Settings& settings, bool maximised);
+void saveSettings(const std::string& path, const Settings& settings, bool maximised);
 
 } // namespace harpoly

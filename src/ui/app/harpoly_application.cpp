@@ -1,16 +1,11 @@
 #include "ui/app/harpoly_application.h"
 
-#include "core/errors.h"
-#include "ui/app/windows_key_code.h"
+#include "ui/common/virtual_keys.h"
 
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <cxxabi.h>
-#include <memory>
-#include <new>
-#include <typeinfo>
 
 namespace harpoly::ui {
 
@@ -30,34 +25,8 @@ HarpolyApplication* HarpolyApplication::instance() {
     return qobject_cast<HarpolyApplication*>(QCoreApplication::instance());
 }
 
-std::string currentExceptionKind() {
-    try {
-        throw;
-    } catch (const Error& e) {
-        return e.kind();
-    } catch (const std::bad_alloc&) {
-        return kind::OutOfMemory;
-    } catch (const std::exception& e) {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(
-            abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
-        return status == 0 && name ? std::string(name.get()) : std::string(typeid(e).name());
-    } catch (...) {
-        return "Exception";
-    }
-}
-
-void HarpolyApplication::reportCurrentException() {
-    if (!errorHandler_) {
-        throw;
-    }
-    const std::string kindName = currentExceptionKind();
-    try {
-        errorHandler_(kindName);
-    } catch (...) {
-        // The handler only writes a status line; a failure there has nowhere
-        // else to go.
-    }
+HarpolyApplication::~HarpolyApplication() {
+    ui::setErrorHandler({});
 }
 
 bool HarpolyApplication::notify(QObject* receiver, QEvent* event) {
@@ -67,7 +36,7 @@ bool HarpolyApplication::notify(QObject* receiver, QEvent* event) {
         // focused widget. The handler takes it once, at the widget; the
         // propagation to parent widgets happens inside QApplication::notify.
         if (event->type() == QEvent::KeyPress && keyHandler_ && receiver->isWidgetType()) {
-            const int code = windowsKeyCode(static_cast<QKeyEvent*>(event)->key());
+            const int code = virtualKeyFromQtKey(static_cast<QKeyEvent*>(event)->key());
             if (code != 0 && keyHandler_(code)) {
                 return true;
             }

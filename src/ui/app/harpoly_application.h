@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/error_reporting.h"
+
 #include <QApplication>
 #include <functional>
 #include <string>
@@ -17,16 +19,13 @@ class HarpolyApplication : public QApplication {
     Q_OBJECT
 public:
     using KeyHandler = std::function<bool(int keyCode)>;
-    using ErrorHandler = std::function<void(const std::string& kindName)>;
 
     HarpolyApplication(int& argc, char** argv);
+    ~HarpolyApplication() override;
 
     void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
-    void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
-
-    // Reports the exception being handled (call inside a catch block) through
-    // the error handler; without one it is rethrown.
-    void reportCurrentException();
+    // The program's error handler (see runReported).
+    void setErrorHandler(ErrorHandler handler) { ui::setErrorHandler(std::move(handler)); }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -36,26 +35,6 @@ public:
 
 private:
     KeyHandler keyHandler_;
-    ErrorHandler errorHandler_;
 };
-
-// The kind name of the exception being handled: the kind of a harpoly::Error,
-// "EOutOfMemory" for bad_alloc, else the exception's class name.
-std::string currentExceptionKind();
-
-// Runs `handler` and reports what it throws through the application's error
-// handler: for slots called from inside Qt, so that no exception unwinds
-// through the toolkit's own frames.
-template <typename F> void runReported(F&& handler) {
-    try {
-        handler();
-    } catch (...) {
-        if (auto* app = HarpolyApplication::instance()) {
-            app->reportCurrentException();
-        } else {
-            throw;
-        }
-    }
-}
 
 } // namespace harpoly::ui

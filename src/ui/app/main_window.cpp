@@ -4,31 +4,34 @@
 #include "core/app/error_text.h"
 #include "core/app/window_rules.h"
 #include "core/browse/read_ahead.h"
-#include "core/fullscreen/shortcut_code.h"
+#include "core/keys/shortcut_code.h"
 #include "core/settings/settings.h"
 #include "ui/app/busy_display.h"
 #include "ui/app/harpoly_application.h"
-#include "ui/app/panel_bar.h"
 #include "ui/app/tool_strip.h"
 #include "ui/browse/file_list_item_model.h"
 #include "ui/browse/file_list_view.h"
 #include "ui/browse/preview_box.h"
 #include "ui/browse/previewer.h"
 #include "ui/browse/text_pane.h"
+#include "ui/common/message_box_prompter.h"
+#include "ui/common/panel_bar.h"
+#include "ui/common/ui_font.h"
+#include "ui/common/virtual_keys.h"
 #include "ui/folders/folder_chooser.h"
 #include "ui/fullscreen/full_screen_menu.h"
 #include "ui/fullscreen/full_screen_mode.h"
 #include "ui/fullscreen/full_screen_window.h"
 #include "ui/fullscreen/shortcut_key_dialog.h"
-#include "ui/message_box_prompter.h"
-#include "ui/ui_font.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -122,22 +125,26 @@ QWidget* MainWindow::buildTopPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("P"));
     panel->setFixedHeight(48);
-    const auto button = [this, panel](const char* name, const char* caption, QRect place,
-                                      std::function<void()> command) {
+    const auto button = [panel](const char* name, const char* caption, QRect place,
+                                QAction* command) {
         auto* b = new QPushButton(QString::fromUtf8(caption), panel);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(place);
         // Enter on the focused button presses it, as Space does.
         b->setAutoDefault(true);
         b->setFocusPolicy(Qt::TabFocus);
-        connect(b, &QPushButton::clicked, this,
-                [command = std::move(command)] { runReported(command); });
+        connect(b, &QPushButton::clicked, command, &QAction::trigger);
     };
-    button("BI", "表示フォルダ (F7) ", {0, 0, 120, 20}, [this] { chooseDisplayFolder(); });
-    button("BO", "出力フォルダ (F8)", {125, 0, 120, 20}, [this] { chooseOutputFolder(); });
-    button("BF", "全画面表示 (F9)", {250, 0, 120, 20}, [this] { enterFullScreen(); });
-    button("BE", "終了 (F10)", {375, 0, 80, 20}, [this] { close(); });
-    button("BHK", "設定 (F12)", {460, 0, 80, 20}, [this] { openShortcutKeyDialog(); });
+    button("BI", "表示フォルダ (F7) ", {0, 0, 120, 20},
+           addCommand("chooseDisplayFolderAction", vk::F7, [this] { chooseDisplayFolder(); }));
+    button("BO", "出力フォルダ (F8)", {125, 0, 120, 20},
+           addCommand("chooseOutputFolderAction", vk::F8, [this] { chooseOutputFolder(); }));
+    button("BF", "全画面表示 (F9)", {250, 0, 120, 20},
+           addCommand("fullScreenAction", vk::F9, [this] { enterFullScreen(); }));
+    button("BE", "終了 (F10)", {375, 0, 80, 20},
+           addCommand("closeAction", vk::F10, [this] { close(); }));
+    button("BHK", "設定 (F12)", {460, 0, 80, 20},
+           addCommand("shortcutKeysAction", vk::F12, [this] { openShortcutKeyDialog(); }));
 
     filterBox_ = new QComboBox(panel);
     filterBox_->setObjectName(QStringLiteral("BExt"));
@@ -157,6 +164,33 @@ QWidget* MainWindow::buildTopPanel() {
     autoPlayBox_->setObjectName(QStringLiteral("pM"));
     autoPlayBox_->setGeometry(255, 25, 100, 20);
     return panel;
+}
+
+QAction* MainWindow::addCommand(const char* name, int key, std::function<void()> command) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromLatin1(name));
+    // The key with any of Shift, Ctrl and Alt runs the command too; the plain
+    // key comes first, as the one the action shows.
+    QList<QKeySequence> keys;
+    for (const int modifiers : {0, 1, 2, 3, 4, 5, 6, 7}) {
+        keys.append(QKeySequence(keyCombinationOf(
+            shortcutCode(key, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0))));
+    }
+    action->setShortcuts(keys);
+    // The keys work from every window of the program while this one takes
+    // input: shown, enabled and not behind a modal prompt.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action, &QAction::triggered, this,
+            [command = std::move(command)] { runReported(command); });
+    addAction(action);
+    commands_.push_back(action);
+    return action;
+}
+
+bool MainWindow::isCommandKey(int keyCode) const {
+    const QKeySequence key(keyCombinationOf(shortcutCode(keyCode)));
+    return std::any_of(commands_.begin(), commands_.end(),
+                       [&key](const QAction* command) { return command->shortcut() == key; });
 }
 
 QSplitter* MainWindow::buildMiddle() {
@@ -213,7 +247,7 @@ void MainWindow::loadSettings() {
     previewer_->setCategoryLists({});
     try {
         if (!fileExists(paths_.settingsPath)) {
-            SeedSettingsFile(paths_.settingsPath);
+            seedSettingsFile(paths_.settingsPath);
         }
         Settings defaults;
         defaults.outputFolder = paths_.defaultFolder;
@@ -221,7 +255,7 @@ void MainWindow::loadSettings() {
         defaults.nextKey = menu_->shortcut(0);
         defaults.previousKey = menu_->shortcut(1);
         defaults.pictureModeKey = menu_->shortcut(2);
-        applySettings(LoadSettings(paths_.settingsPath, defaults));
+        applySettings(harpoly::loadSettings(paths_.settingsPath, defaults));
     } catch (...) {
         // The remaining creation steps are skipped: the window keeps its
         // design state and the folders fall back at the first activation.
@@ -284,7 +318,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     previewer_->setCategoryLists({});
     try {
-        SaveSettings(paths_.settingsPath, currentSettings(), isMaximized());
+        harpoly::saveSettings(paths_.settingsPath, currentSettings(), isMaximized());
     } catch (...) {
         // A settings file that cannot be written is reported; the window
         // still closes, as the user asked.
@@ -309,37 +343,16 @@ void MainWindow::reportError(const std::string& kindName) {
 }
 
 bool MainWindow::handleShortcutKey(int keyCode) {
-    const bool functionKey = keyCode == vk::F7 || keyCode == vk::F8 || keyCode == vk::F9 ||
-                             keyCode == vk::F10 || keyCode == vk::F12;
     const bool dialogShown = shortcutKeys_ != nullptr && shortcutKeys_->isVisible();
     // A modal prompt keeps the main window from taking input as a disabled
     // window would, so its keys do not start commands behind it.
     const bool takesInput = isEnabled() && QApplication::activeModalWidget() == nullptr;
-    if (takesInput) {
-        switch (keyCode) {
-        case vk::F7:
-            chooseDisplayFolder();
-            break;
-        case vk::F8:
-            chooseOutputFolder();
-            break;
-        case vk::F9:
-            enterFullScreen();
-            break;
-        case vk::F10:
-            close();
-            break;
-        case vk::F12:
-            openShortcutKeyDialog();
-            break;
-        default:
-            break;
-        }
-        // The command ran; the key still goes on to the focused control.
-    } else if (!dialogShown && functionKey &&
-               !(fullScreenWindow_ != nullptr && fullScreenWindow_->isVisible() &&
-                 fullScreenWindow_->hasMenuKeyOn(keyCode))) {
-        // Swallowed, unless the full-screen window takes it as a menu key.
+    // While the window takes input the commands' keys are their actions'.
+    // Otherwise they are swallowed, unless the full-screen window takes one
+    // as a menu key or the shortcut-key dialog is there to set it.
+    if (!takesInput && !dialogShown && isCommandKey(keyCode) &&
+        !(fullScreenWindow_ != nullptr && fullScreenWindow_->isVisible() &&
+          fullScreenWindow_->hasMenuKeyOn(keyCode))) {
         return true;
     }
     if (dialogShown && (keyCode == vk::Back || keyCode == vk::Return || keyCode == vk::Escape ||
@@ -451,7 +464,7 @@ void MainWindow::setOutputFolder(const std::string& folder) {
 }
 
 std::string MainWindow::currentEntryName() const {
-    return list_->items().core().SelectedName(-1);
+    return list_->items().core().selectedName(-1);
 }
 
 void MainWindow::makeEntryCurrent(int index) {

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "ui/app/main_services.h"
-#include "ui/browse/preview_status.h"
+#include "ui/common/preview_status.h"
+#include "ui/tools/main_services.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QSplitter;
@@ -72,11 +75,13 @@ public:
     void refreshOnActivation();
     // The application-wide error handler: one line in the information panel.
     void reportError(const std::string& kindName);
-    // The key handler of every window, given the Windows key code; runs the
-    // function-key commands. True when the key is swallowed.
+    // The key handler of every window, given the Windows key code: what the
+    // commands' actions cannot do (their keys swallowed while this window
+    // takes no input; the keys a hot-key field cannot take while the
+    // shortcut-key dialog is open). True when the key is swallowed.
     bool handleShortcutKey(int keyCode);
 
-    // ---- commands of the buttons and function keys
+    // ---- commands, each an action holding its key, run by its button and key
     void chooseDisplayFolder();   // BI, F7
     void chooseOutputFolder();    // BO, F8
     void enterFullScreen();       // BF, F9 (BE and F10 close the window)
@@ -125,6 +130,9 @@ protected:
 
 private:
     QWidget* buildTopPanel();
+    // An action of this window running `command` on its button and on `key`.
+    QAction* addCommand(const char* name, int key, std::function<void()> command);
+    bool isCommandKey(int keyCode) const;
     QSplitter* buildMiddle();
     void connectList();
     void loadSettings();
@@ -157,6 +165,7 @@ private:
     PanelBar* displayFolderBar_ = nullptr; // SI
     PanelBar* outputFolderBar_ = nullptr;  // SO
     ToolStrip* toolStrip_ = nullptr;       // Utility
+    std::vector<QAction*> commands_;       // owned by this window
 
     std::unique_ptr<Previewer> previewer_;
     std::unique_ptr<BusyDisplay> busy_;

@@ -1,5 +1,8 @@
 #include "ui/app/tool_strip.h"
 
+#include "ui/batch/batch_tabs.h"
+#include "ui/generate/generate_tabs.h"
+
 #include <QPushButton>
 #include <QTabBar>
 
@@ -17,9 +20,9 @@ ToolStrip::ToolStrip(MainServices& main, QWidget* parent) : QTabWidget(parent) {
     tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { height: 15px; padding: 0px 4px; }"));
 
     using Factory = ToolTab (*)(MainServices&);
-    const Factory factories[] = {makeRename1Tab,   makeRename2Tab,   makeRename3Tab,
-                                 makeExtensionTab, makeLinkTab,      makeJpegSize1Tab,
-                                 makeJpegSize2Tab, makeTimestampTab, makeIconTab};
+    const Factory factories[] = {makeNumberedRenameTab, makeInsertRenameTab, makeReplaceRenameTab,
+                                 makeExtensionTab,      makeLinkTab,         makeJpegWidthHeightTab,
+                                 makeJpegAreaTab,       makeTimestampTab,    makeIconTab};
     for (Factory make : factories) {
         ToolTab tab = make(main);
         const int index = addTab(tab.page, tab.caption);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/app/tool_tabs.h"
+#include "ui/tools/tool_tab.h"
 
 #include <QTabWidget>
 #include <vector>

@@ -4,9 +4,9 @@
 #include "core/app/number_field.h"
 #include "core/platform/code_page.h"
 #include "core/platform/file_move.h"
-#include "ui/app/harpoly_application.h"
-#include "ui/app/main_services.h"
-#include "ui/app/tool_tabs.h"
+#include "ui/common/error_reporting.h"
+#include "ui/tools/main_services.h"
+#include "ui/tools/tool_tab.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -1,9 +1,10 @@
 // The tool tabs that move JPEG pictures by pixel size: TS5 and TS6.
 #include "core/app/number_field.h"
 #include "core/batch/jpeg_selection.h"
-#include "ui/app/main_services.h"
-#include "ui/app/tab_page.h"
 #include "ui/batch/batch_controls.h"
+#include "ui/batch/batch_tabs.h"
+#include "ui/tools/main_services.h"
+#include "ui/tools/tab_page.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -47,39 +48,42 @@ void selectOnClick(MainServices& main, const ToolTab& tab,
 
 } // namespace
 
-ToolTab makeJpegSize1Tab(MainServices& main) {
+ToolTab makeJpegWidthHeightTab(MainServices& main) {
     ToolTab tab = makeBareTab("TS5", QStringLiteral("JPG選別1"), kMoveHint, QStringLiteral("実行"));
     QHBoxLayout* row = startRow(tab);
-    QLineEdit* ew = addThreshold(row, "EW", "UPW", QStringLiteral("幅 :"), kPixelHint, false);
-    QComboBox* cw = addDropDown(row, "CW", kComparisons);
-    QComboBox* cx = addDropDown(row, "CX", {QStringLiteral("かつ"), QStringLiteral("または")});
-    QLineEdit* eh = addThreshold(row, "EH", "UPH", QStringLiteral("高さ :"), kPixelHint, false);
-    QComboBox* ch = addDropDown(row, "CH", kComparisons);
+    QLineEdit* widthEdit =
+        addThreshold(row, "EW", "UPW", QStringLiteral("幅 :"), kPixelHint, false);
+    QComboBox* widthComparison = addDropDown(row, "CW", kComparisons);
+    QComboBox* joinBox = addDropDown(row, "CX", {QStringLiteral("かつ"), QStringLiteral("または")});
+    QLineEdit* heightEdit =
+        addThreshold(row, "EH", "UPH", QStringLiteral("高さ :"), kPixelHint, false);
+    QComboBox* heightComparison = addDropDown(row, "CH", kComparisons);
     finishRow(row, tab);
 
     // BEnt5Click
     selectOnClick(main, tab, [=] {
-        return JpegSizeCondition::widthAndHeight(cw->currentIndex(), threshold(ew),
-                                                 cx->currentIndex(), ch->currentIndex(),
-                                                 threshold(eh));
+        return JpegSizeCondition::widthAndHeight(
+            widthComparison->currentIndex(), threshold(widthEdit), joinBox->currentIndex(),
+            heightComparison->currentIndex(), threshold(heightEdit));
     });
     return tab;
 }
 
-ToolTab makeJpegSize2Tab(MainServices& main) {
+ToolTab makeJpegAreaTab(MainServices& main) {
     ToolTab tab = makeBareTab("TS6", QStringLiteral("JPG選別2"), kMoveHint, QStringLiteral("実行"));
     QHBoxLayout* row = startRow(tab);
-    auto* l6 = new QLabel(QStringLiteral("面積 :"));
-    l6->setObjectName(QStringLiteral("L6"));
-    row->addWidget(l6);
-    QLineEdit* sq = addThreshold(row, "SQ", "UpDown1", QStringLiteral("平方ピクセル"),
-                                 QStringLiteral("縦×横のピクセル数"), true);
-    QComboBox* csq = addDropDown(row, "CSQ", kComparisons);
+    auto* areaLabel = new QLabel(QStringLiteral("面積 :"));
+    areaLabel->setObjectName(QStringLiteral("L6"));
+    row->addWidget(areaLabel);
+    QLineEdit* areaEdit = addThreshold(row, "SQ", "UpDown1", QStringLiteral("平方ピクセル"),
+                                       QStringLiteral("縦×横のピクセル数"), true);
+    QComboBox* areaComparison = addDropDown(row, "CSQ", kComparisons);
     finishRow(row, tab);
 
     // BEnt6Click
-    selectOnClick(main, tab,
-                  [=] { return JpegSizeCondition::area(csq->currentIndex(), threshold(sq)); });
+    selectOnClick(main, tab, [=] {
+        return JpegSizeCondition::area(areaComparison->currentIndex(), threshold(areaEdit));
+    });
     return tab;
 }
 

@@ -1,8 +1,9 @@
 // The tool tabs that rename the selected files: TS1, TS7, TS9 and TS2.
 #include "core/batch/batch_renames.h"
-#include "ui/app/main_services.h"
-#include "ui/app/tab_page.h"
 #include "ui/batch/batch_controls.h"
+#include "ui/batch/batch_tabs.h"
+#include "ui/tools/main_services.h"
+#include "ui/tools/tab_page.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,64 +30,71 @@ private:
 
 } // namespace
 
-ToolTab makeRename1Tab(MainServices& main) {
+ToolTab makeNumberedRenameTab(MainServices& main) {
     ToolTab tab =
         makeBareTab("TS1", QStringLiteral("リネーム1"), kSelectHint, QStringLiteral("変換"));
     QHBoxLayout* row = startRow(tab);
-    QLineEdit* e1 = addLabelledEdit(row, "E1", QStringLiteral("新ファイル名 : "),
-                                    QStringLiteral("ファイル名を入力してください"));
-    QLineEdit* e2 = addLabelledEdit(
+    QLineEdit* newNameEdit = addLabelledEdit(row, "E1", QStringLiteral("新ファイル名 : "),
+                                             QStringLiteral("ファイル名を入力してください"));
+    QLineEdit* startNumberEdit = addLabelledEdit(
         row, "E2", QStringLiteral("先頭番号 : "),
         QStringLiteral("末尾に一連番号がつきます。先頭番号を入力してください。(デフォルトは1)"));
     finishRow(row, tab);
 
     // BEnt1Click
-    QObject::connect(tab.action, &QPushButton::clicked, tab.page, [&main, e1, e2, tab] {
-        ClearOnExit clearStart(e2);
-        const std::int32_t start = numberedRenameStart(e2->text().toStdString());
-        e2->setText(QString::number(start)); // the field shows the number in use while asked
-        runReportingErrors(main, [&] {
-            renameNumbered(batchPorts(main), main.displayFolder(), tab.caption.toStdString(),
-                           nameBytes(e1->text()), start);
+    QObject::connect(
+        tab.action, &QPushButton::clicked, tab.page, [&main, newNameEdit, startNumberEdit, tab] {
+            ClearOnExit clearStart(startNumberEdit);
+            const std::int32_t start = numberedRenameStart(startNumberEdit->text().toStdString());
+            startNumberEdit->setText(
+                QString::number(start)); // the field shows the number in use while asked
+            runReportingErrors(main, [&] {
+                renameNumbered(batchPorts(main), main.displayFolder(), tab.caption.toStdString(),
+                               nameBytes(newNameEdit->text()), start);
+            });
         });
-    });
     return tab;
 }
 
-ToolTab makeRename2Tab(MainServices& main) {
+ToolTab makeInsertRenameTab(MainServices& main) {
     ToolTab tab =
         makeBareTab("TS7", QStringLiteral("リネーム2"), kSelectHint, QStringLiteral("変換"));
     QHBoxLayout* row = startRow(tab);
-    QComboBox* cb7 = addDropDown(row, "CB7", {QStringLiteral("先頭に"), QStringLiteral("末尾に")});
-    QLineEdit* e7 = addLabelledEdit(row, "E7", QStringLiteral("を挿入"),
-                                    QStringLiteral("挿入する文字列"), true);
+    QComboBox* placeBox =
+        addDropDown(row, "CB7", {QStringLiteral("先頭に"), QStringLiteral("末尾に")});
+    QLineEdit* insertEdit = addLabelledEdit(row, "E7", QStringLiteral("を挿入"),
+                                            QStringLiteral("挿入する文字列"), true);
     finishRow(row, tab);
 
     // BEnt7Click
-    QObject::connect(tab.action, &QPushButton::clicked, tab.page, [&main, cb7, e7, tab] {
-        runReportingErrors(main, [&] {
-            renameInsert(batchPorts(main), main.displayFolder(), tab.caption.toStdString(),
-                         cb7->currentIndex(), nameBytes(e7->text()));
+    QObject::connect(
+        tab.action, &QPushButton::clicked, tab.page, [&main, placeBox, insertEdit, tab] {
+            runReportingErrors(main, [&] {
+                renameInsert(batchPorts(main), main.displayFolder(), tab.caption.toStdString(),
+                             placeBox->currentIndex(), nameBytes(insertEdit->text()));
+            });
         });
-    });
     return tab;
 }
 
-ToolTab makeRename3Tab(MainServices& main) {
+ToolTab makeReplaceRenameTab(MainServices& main) {
     ToolTab tab =
         makeBareTab("TS9", QStringLiteral("リネーム3"), kSelectHint, QStringLiteral("変換"));
     QHBoxLayout* row = startRow(tab);
-    QLineEdit* e91 = addLabelledEdit(row, "E91", QStringLiteral("検索する文字列 : "), QString());
-    QLineEdit* e92 = addLabelledEdit(row, "E92", QStringLiteral("置換する文字列 : "), QString());
+    QLineEdit* searchEdit =
+        addLabelledEdit(row, "E91", QStringLiteral("検索する文字列 : "), QString());
+    QLineEdit* replaceEdit =
+        addLabelledEdit(row, "E92", QStringLiteral("置換する文字列 : "), QString());
     finishRow(row, tab);
 
     // BEnt9Click
-    QObject::connect(tab.action, &QPushButton::clicked, tab.page, [&main, e91, e92, tab] {
-        runReportingErrors(main, [&] {
-            renameReplace(batchPorts(main), main.displayFolder(), tab.caption.toStdString(),
-                          nameBytes(e91->text()), nameBytes(e92->text()));
+    QObject::connect(
+        tab.action, &QPushButton::clicked, tab.page, [&main, searchEdit, replaceEdit, tab] {
+            runReportingErrors(main, [&] {
+                renameReplace(batchPorts(main), main.displayFolder(), tab.caption.toStdString(),
+                              nameBytes(searchEdit->text()), nameBytes(replaceEdit->text()));
+            });
         });
-    });
     return tab;
 }
 
@@ -94,15 +102,15 @@ ToolTab makeExtensionTab(MainServices& main) {
     ToolTab tab =
         makeBareTab("TS2", QStringLiteral("拡張子変換"), kSelectHint, QStringLiteral("変換"));
     QHBoxLayout* row = startRow(tab);
-    QLineEdit* ext =
+    QLineEdit* extensionEdit =
         addLabelledEdit(row, "EExt", QStringLiteral("新拡張子 : "), QStringLiteral("拡張子を指定"));
     finishRow(row, tab);
 
     // BEnt2Click
-    QObject::connect(tab.action, &QPushButton::clicked, tab.page, [&main, ext, tab] {
+    QObject::connect(tab.action, &QPushButton::clicked, tab.page, [&main, extensionEdit, tab] {
         runReportingErrors(main, [&] {
             changeExtension(batchPorts(main), main.displayFolder(), tab.caption.toStdString(),
-                            nameBytes(ext->text()));
+                            nameBytes(extensionEdit->text()));
         });
     });
     return tab;

@@ -2,9 +2,10 @@
 #include "core/batch/timestamp_change.h"
 #include "core/platform/file_times.h"
 #include "core/platform/time_zone.h"
-#include "ui/app/main_services.h"
-#include "ui/app/tab_page.h"
 #include "ui/batch/batch_controls.h"
+#include "ui/batch/batch_tabs.h"
+#include "ui/tools/main_services.h"
+#include "ui/tools/tab_page.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -33,7 +34,7 @@ ToolTab makeTimestampTab(MainServices& main) {
                               QStringLiteral("左のリストからファイルを選択してください(複数可)"),
                               QStringLiteral("変更"));
     QHBoxLayout* row = startRow(tab);
-    QComboBox* cb8 = addDropDown(
+    QComboBox* whichTimeBox = addDropDown(
         row, "CB8", {QStringLiteral("作成日時"), QStringLiteral("更新日時")}, kLastWriteTimeItem);
     addLabel(row, "L81", QStringLiteral("を"));
     // The pickers hold a wall-clock date and time of day, nothing more: both
@@ -41,39 +42,41 @@ ToolTab makeTimestampTab(MainServices& main) {
     // date picker in the local zone would show the UTC date, or move it, near
     // midnight). They start on the local date and time now.
     const QDateTime now = main.now().toLocalTime();
-    auto* dt1 = new QDateEdit;
-    dt1->setObjectName(QStringLiteral("DT1"));
-    dt1->setTimeSpec(Qt::UTC);
-    dt1->setCalendarPopup(true);
-    dt1->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    dt1->setDateTime(QDateTime(now.date(), now.time(), Qt::UTC));
-    row->addWidget(dt1);
-    auto* dt2 = new QTimeEdit;
-    dt2->setObjectName(QStringLiteral("DT2"));
-    dt2->setTimeSpec(Qt::UTC);
-    dt2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    dt2->setTime(now.time());
-    row->addWidget(dt2);
+    auto* dateEdit = new QDateEdit;
+    dateEdit->setObjectName(QStringLiteral("DT1"));
+    dateEdit->setTimeSpec(Qt::UTC);
+    dateEdit->setCalendarPopup(true);
+    dateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    dateEdit->setDateTime(QDateTime(now.date(), now.time(), Qt::UTC));
+    row->addWidget(dateEdit);
+    auto* timeEdit = new QTimeEdit;
+    timeEdit->setObjectName(QStringLiteral("DT2"));
+    timeEdit->setTimeSpec(Qt::UTC);
+    timeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    timeEdit->setTime(now.time());
+    row->addWidget(timeEdit);
     addLabel(row, "L82", QStringLiteral("に"));
     finishRow(row, tab);
 
     // BEnt8Click
-    QObject::connect(tab.action, &QPushButton::clicked, tab.page, [&main, tab, cb8, dt1, dt2] {
-        // The date takes the time of day on every click, before the question;
-        // what it shows stays.
-        const QDate d = dt1->date();
-        const QTime t = dt2->time();
-        dt1->setDateTime(QDateTime(d, t, Qt::UTC));
-        const UtcMoment moment =
-            toUtc({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()},
-                  standardOffsetHours());
-        TimestampPorts ports{main.fileList(), main.prompter(), main.busy(), setLastWriteTime,
-                             [&main] { main.previewCurrentEntry(); }};
-        runReportingErrors(main, [&] {
-            changeTimestamps(ports, main.displayFolder(), tab.caption.toStdString(),
-                             cb8->currentIndex(), moment);
+    QObject::connect(
+        tab.action, &QPushButton::clicked, tab.page,
+        [&main, tab, whichTimeBox, dateEdit, timeEdit] {
+            // The date takes the time of day on every click, before the question;
+            // what it shows stays.
+            const QDate d = dateEdit->date();
+            const QTime t = timeEdit->time();
+            dateEdit->setDateTime(QDateTime(d, t, Qt::UTC));
+            const UtcMoment moment =
+                toUtc({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()},
+                      standardOffsetHours());
+            TimestampPorts ports{main.fileList(), main.prompter(), main.busy(), setLastWriteTime,
+                                 [&main] { main.previewCurrentEntry(); }};
+            runReportingErrors(main, [&] {
+                changeTimestamps(ports, main.displayFolder(), tab.caption.toStdString(),
+                                 whichTimeBox->currentIndex(), moment);
+            });
         });
-    });
     return tab;
 }
 

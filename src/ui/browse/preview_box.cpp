@@ -1,8 +1,8 @@
 #include "ui/browse/preview_box.h"
 
-#include "ui/browse/image_pane.h"
-#include "ui/browse/media_player.h"
 #include "ui/browse/text_pane.h"
+#include "ui/media/media_player.h"
+#include "ui/picture/image_pane.h"
 
 #include <QProgressBar>
 #include <QResizeEvent>

@@ -4,14 +4,14 @@
 #include "core/browse/read_ahead.h"
 #include "core/imaging/metafile_reader.h"
 #include "core/imaging/picture_header.h"
-#include "ui/app/harpoly_application.h"
-#include "ui/browse/image_pane.h"
-#include "ui/browse/media_preview.h"
-#include "ui/browse/picture_reader.h"
 #include "ui/browse/preview_box.h"
-#include "ui/browse/preview_images.h"
-#include "ui/browse/preview_status.h"
 #include "ui/browse/text_pane.h"
+#include "ui/common/error_reporting.h"
+#include "ui/common/preview_status.h"
+#include "ui/media/media_preview.h"
+#include "ui/picture/image_pane.h"
+#include "ui/picture/picture_reader.h"
+#include "ui/picture/preview_images.h"
 
 #include <QEvent>
 
@@ -26,7 +26,9 @@ constexpr int kResizeSettleMs = 200;
 } // namespace
 
 Previewer::Previewer(PreviewBox& box, QWidget& home, PreviewStatus& status)
-    : box_(box), status_(status), media_(new MediaPreview(box, home, status)),
+    : box_(box), status_(status),
+      media_(new MediaPreview(MediaControls{&box, box.mediaPanel(), box.player(), box.slider()},
+                              home, status)),
       reader_(new PictureReader(&home)) {
     reader_->setShowHandler(
         [this](const std::string& key, const ReadyPicture* picture, std::exception_ptr error) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/browse/category_lists.h"
-#include "ui/browse/picture_decoder.h"
+#include "ui/picture/picture_decoder.h"
 
 #include <QObject>
 #include <QTimer>
@@ -54,7 +54,6 @@ public:
 
     // The text, media and image extension lists that classify a file.
     void setCategoryLists(CategoryLists lists) { lists_ = std::move(lists); }
-    const CategoryLists& categoryLists() const { return lists_; }
 
     // Clears the last preview and the elapsed time, then shows `request`'s
     // file.

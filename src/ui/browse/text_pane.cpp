@@ -1,7 +1,7 @@
 #include "ui/browse/text_pane.h"
 
-#include "ui/app/harpoly_application.h"
-#include "ui/ui_font.h"
+#include "ui/common/error_reporting.h"
+#include "ui/common/ui_font.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>

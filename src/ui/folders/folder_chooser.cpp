@@ -3,8 +3,8 @@
 #include "core/app/ui_ports.h"
 #include "core/folders/folder_reader.h"
 #include "core/platform/volumes.h"
+#include "ui/common/message_box_prompter.h"
 #include "ui/folders/folder_chooser_window.h"
-#include "ui/message_box_prompter.h"
 
 namespace harpoly::ui {
 

@@ -4,8 +4,8 @@
 #include "core/folders/directory_outline.h"
 #include "core/folders/volume_switch.h"
 #include "core/platform/volumes.h"
+#include "ui/common/ui_font.h"
 #include "ui/folders/folder_tree_model.h"
-#include "ui/ui_font.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>

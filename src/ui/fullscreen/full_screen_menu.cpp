@@ -1,7 +1,7 @@
 #include "ui/fullscreen/full_screen_menu.h"
 
-#include "core/app/key_names.h"
-#include "core/fullscreen/shortcut_code.h"
+#include "core/keys/key_names.h"
+#include "core/keys/shortcut_code.h"
 
 #include <QAction>
 #include <QMenu>

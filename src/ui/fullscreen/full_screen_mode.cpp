@@ -2,12 +2,12 @@
 
 #include "core/browse/file_list_port.h"
 #include "core/fullscreen/navigation.h"
-#include "ui/app/harpoly_application.h"
-#include "ui/browse/image_pane.h"
 #include "ui/browse/preview_box.h"
 #include "ui/browse/previewer.h"
+#include "ui/common/error_reporting.h"
 #include "ui/fullscreen/full_screen_menu.h"
 #include "ui/fullscreen/full_screen_window.h"
+#include "ui/picture/image_pane.h"
 
 #include <QAction>
 #include <QCheckBox>

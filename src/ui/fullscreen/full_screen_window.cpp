@@ -1,10 +1,10 @@
 #include "ui/fullscreen/full_screen_window.h"
 
 #include "core/fullscreen/navigation.h"
-#include "core/fullscreen/shortcut_code.h"
-#include "ui/app/panel_bar.h"
-#include "ui/fullscreen/key_codes.h"
-#include "ui/ui_font.h"
+#include "core/keys/shortcut_code.h"
+#include "ui/common/panel_bar.h"
+#include "ui/common/ui_font.h"
+#include "ui/common/virtual_keys.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/shortcut_code.h"
+#include "core/keys/shortcut_code.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ui/fullscreen/hot_key_edit.h"
 
-#include "core/app/key_names.h"
-#include "ui/fullscreen/key_codes.h"
+#include "core/keys/key_names.h"
+#include "ui/common/virtual_keys.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "ui/fullscreen/shortcut_key_dialog.h"
 
-#include "core/fullscreen/shortcut_code.h"
+#include "core/keys/shortcut_code.h"
+#include "ui/common/ui_font.h"
 #include "ui/fullscreen/hot_key_edit.h"
-#include "ui/ui_font.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

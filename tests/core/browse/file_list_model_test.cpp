@@ -1,7 +1,6 @@
 #include "core/browse/file_list_model.h"
 
 #include "core/platform/code_page.h"
-#include "core/platform/directory_reader.h"
 #include "platform/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +75,9 @@ TEST_F(FileList, RefreshReselectsByExactNameAndClearsTheSelection) {
     EXPECT_TRUE(model.anySelected());
     EXPECT_TRUE(model.isSelected(1));
     EXPECT_FALSE(model.isSelected(4)); // current and selection are apart
-    EXPECT_EQ(model.SelectedName(-1), "link.jpg");
-    EXPECT_EQ(model.SelectedName(2), "b.txt");
+    EXPECT_EQ(model.selectedName(-1), "link.jpg");
+    EXPECT_EQ(model.selectedName(2), "b.txt");
 
-    int callbacks = 0;
-    model.setOnRefreshed([&] { ++callbacks; });
     const std::pair<const char*, int> cases[] = {
         {"c.TXT", 3},
         {"c.txt", 0}, // case matters when finding the name again
@@ -92,13 +89,12 @@ TEST_F(FileList, RefreshReselectsByExactNameAndClearsTheSelection) {
         EXPECT_EQ(model.currentIndex(), current) << name;
         EXPECT_FALSE(model.anySelected()) << name;
     }
-    EXPECT_EQ(callbacks, 4);
 
     dir.write("Photo.jpg", "x");
     refreshed("*.jpg", "photo.jpg");
-    EXPECT_EQ(model.SelectedName(-1), "A.jpg");
+    EXPECT_EQ(model.selectedName(-1), "A.jpg");
     refreshed("*.jpg", "Photo.jpg");
-    EXPECT_EQ(model.SelectedName(-1), "Photo.jpg");
+    EXPECT_EQ(model.selectedName(-1), "Photo.jpg");
 }
 
 TEST_F(FileList, AnEmptyOrMissingFolderGivesAnEmptyList) {
@@ -110,8 +106,8 @@ TEST_F(FileList, AnEmptyOrMissingFolderGivesAnEmptyList) {
         EXPECT_EQ(model.count(), 0) << folder;
         EXPECT_EQ(model.currentIndex(), -1);
         EXPECT_FALSE(model.anySelected());
-        EXPECT_EQ(model.SelectedName(-1), "");
-        EXPECT_EQ(model.SelectedName(5), "");
+        EXPECT_EQ(model.selectedName(-1), "");
+        EXPECT_EQ(model.selectedName(5), "");
     }
 }
 
@@ -126,7 +122,7 @@ TEST_F(FileList, SocketsAreNeverListed) {
     EXPECT_EQ(refreshed("*.jpg"), (Names{"A.jpg", "link.jpg"}));
     ::close(fd);
     // Device nodes: /dev holds them and no regular files worth listing.
-    const Names devices = listRegularFiles("/dev/");
+    const Names devices = listMatchingFiles("/dev/", "*", utf8CodePage());
     EXPECT_EQ(std::count(devices.begin(), devices.end(), "null"), 0);
 }
 
@@ -134,14 +130,14 @@ TEST_F(FileList, ANameThatIsNotUtf8IsListedSortedAndFoundAgain) {
     dir.write(kSjisHyo, "x");
     dir.write("z.txt", "x");
     EXPECT_EQ(refreshed("*.txt", kSjisHyo), (Names{"b.txt", "c.TXT", "z.txt", kSjisHyo}));
-    EXPECT_EQ(model.SelectedName(-1), kSjisHyo);
+    EXPECT_EQ(model.selectedName(-1), kSjisHyo);
     // Under the CP932 rules the same bytes are one character.
     FileListModel sjis(cp932CodePage());
     sjis.setFolder(dir.path());
     sjis.setFilter("?.TXT");
     sjis.refresh(kSjisHyo);
     EXPECT_EQ(sjis.names(), (Names{"b.txt", "c.TXT", "z.txt", kSjisHyo}));
-    EXPECT_EQ(sjis.SelectedName(-1), kSjisHyo);
+    EXPECT_EQ(sjis.selectedName(-1), kSjisHyo);
 }
 
 TEST(FileListSort, OrderIsTotalAndIgnoresCaseFirst) {

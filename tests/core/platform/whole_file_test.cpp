@@ -118,7 +118,7 @@ TEST(WholeFile, TemporariesOfABrokenOffSaveGoAtTheNextStartOrSave) {
                             O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0); // a writer at work
-    LoadSettings(path, Settings{});
+    loadSettings(path, Settings{});
     EXPECT_EQ(
         namesInFolder(dir.path()),
         (std::set<std::string>{"harpoly.ini", "harpoly.ini.tmp-4242-7", "other.ini.tmp-99999-0"}));

@@ -371,7 +371,7 @@ TEST(DamagedInput, SettingsFilesGiveValuesAndTheNextSaveIsSound) {
     sample.filterExtensions = {"jpg", "txt"};
     sample.imageExtensions = {"bmp"};
     sample.nextKey = 0x2041;
-    SaveSettings(path, sample, false);
+    saveSettings(path, sample, false);
     std::ifstream in(path, std::ios::binary);
     const Bytes original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(original.empty());
@@ -379,11 +379,11 @@ TEST(DamagedInput, SettingsFilesGiveValuesAndTheNextSaveIsSound) {
     std::mt19937 random = seeded(5);
     for (int round = 0; round < rounds(200); ++round) {
         dir.writeBytes("harpoly.ini", damage(original, random, original.size()));
-        const Settings loaded = LoadSettings(path, defaults);
+        const Settings loaded = loadSettings(path, defaults);
         if (round % 10 == 0) {
             // What was read can be written back and reads back the same.
-            SaveSettings(path, loaded, loaded.maximised);
-            EXPECT_EQ(LoadSettings(path, defaults), loaded);
+            saveSettings(path, loaded, loaded.maximised);
+            EXPECT_EQ(loadSettings(path, defaults), loaded);
         }
     }
 }

@@ -54,10 +54,10 @@ protected:
 } // namespace
 
 TEST_F(SettingsFile, FirstRunThenCloseAtTheDefaultsGivesTheExampleFile) {
-    SeedSettingsFile(path);
+    seedSettingsFile(path);
     EXPECT_EQ(dir.read("harpoly.ini"), kSeed);
 
-    const Settings loaded = LoadSettings(path, defaults);
+    const Settings loaded = loadSettings(path, defaults);
     EXPECT_EQ(loaded.filterExtensions.size(), 22u);
     EXPECT_EQ(loaded.textExtensions, (std::vector<std::string>{"txt", "htm", "html", "php", "bat",
                                                                "ini", "asx", "smil", "css"}));
@@ -69,7 +69,7 @@ TEST_F(SettingsFile, FirstRunThenCloseAtTheDefaultsGivesTheExampleFile) {
     expected.imageExtensions = loaded.imageExtensions;
     EXPECT_EQ(loaded, expected);
 
-    SaveSettings(path, loaded, false);
+    saveSettings(path, loaded, false);
     const std::string& P = dir.path();
     EXPECT_EQ(dir.read("harpoly.ini"),
               kSeed + crlf({"", "[Set]", "H=500", "W=650", "T=50", "L=50", "Max=0", "Preview=0",
@@ -122,10 +122,10 @@ TEST_F(SettingsFile, ReadsHandWrittenValues) {
     defaults.nextKey = 100; // the caller's current keys are the defaults
     for (const auto& c : cases) {
         dir.write("harpoly.ini", c.text);
-        EXPECT_EQ(LoadSettings(path, defaults), c.expect(defaults)) << c.text;
+        EXPECT_EQ(loadSettings(path, defaults), c.expect(defaults)) << c.text;
     }
     std::remove(path.c_str());
-    EXPECT_EQ(LoadSettings(path, defaults), defaults); // a missing file reads as empty
+    EXPECT_EQ(loadSettings(path, defaults), defaults); // a missing file reads as empty
     EXPECT_FALSE(std::ifstream(path).good());          // and loading never writes
 }
 
@@ -136,17 +136,17 @@ TEST_F(SettingsFile, AFileOfRandomBytesGivesTheDefaults) {
         c = static_cast<char>(rng());
     }
     dir.write("harpoly.ini", bytes);
-    EXPECT_EQ(LoadSettings(path, defaults), defaults);
-    SaveSettings(path, defaults, false); // and the next save still writes a sound file
-    EXPECT_EQ(LoadSettings(path, defaults), defaults);
+    EXPECT_EQ(loadSettings(path, defaults), defaults);
+    saveSettings(path, defaults, false); // and the next save still writes a sound file
+    EXPECT_EQ(loadSettings(path, defaults), defaults);
 }
 
 TEST_F(SettingsFile, SaveKeepsForeignTextAndDropsCommentsAndBlanks) {
     dir.write("harpoly.ini", "stray line\r\n[Ext]\r\n; my comment\r\n\r\nExt = jpg, png\r\n"
                              "[Set]\r\nDir = /d/Photos/\r\nExtra=kept\r\n[Mine]\r\nA=1\r\n");
-    Settings s = LoadSettings(path, defaults);
+    Settings s = loadSettings(path, defaults);
     EXPECT_EQ(s.displayFolder, "/d/Photos/");
-    SaveSettings(path, s, false);
+    saveSettings(path, s, false);
     EXPECT_EQ(dir.read("harpoly.ini"),
               crlf({"[Ext]",      "Ext=jpg, png", "",           "[Set]",    "Dir=/d/Photos/",
                     "Extra=kept", "H=500",        "W=650",      "T=50",     "L=50",
@@ -162,14 +162,14 @@ TEST_F(SettingsFile, MaximisedSaveLeavesThePlacementAlone) {
     s.top = 10;
     s.left = 20;
     // First save while maximised: Max leads the new section.
-    SaveSettings(path, s, true);
+    saveSettings(path, s, true);
     IniFile ini(dir.read("harpoly.ini"));
     ASSERT_EQ(ini.sections().size(), 2u);
     EXPECT_EQ(ini.sections()[0].lines.front().text, "Max=1");
     EXPECT_FALSE(ini.hasKey("Set", "H"));
 
     // An unmaximised save appends H W T L after Dir and clears Max in place.
-    SaveSettings(path, s, false);
+    saveSettings(path, s, false);
     ini.parse(dir.read("harpoly.ini"));
     std::vector<std::string> lines;
     const auto sections = ini.sections();
@@ -182,8 +182,8 @@ TEST_F(SettingsFile, MaximisedSaveLeavesThePlacementAlone) {
 
     // A maximised close with other numbers keeps the last unmaximised ones.
     s.height = s.width = s.top = s.left = 1;
-    SaveSettings(path, s, true);
-    const Settings back = LoadSettings(path, defaults);
+    saveSettings(path, s, true);
+    const Settings back = loadSettings(path, defaults);
     EXPECT_TRUE(back.maximised);
     EXPECT_EQ(back.height, 500); // not read while maximised: the design size
     EXPECT_EQ(back.width, 650);
@@ -195,8 +195,8 @@ TEST_F(SettingsFile, MaximisedSaveLeavesThePlacementAlone) {
 }
 
 TEST_F(SettingsFile, RoundTripsEveryValue) {
-    SeedSettingsFile(path);
-    Settings s = LoadSettings(path, defaults);
+    seedSettingsFile(path);
+    Settings s = loadSettings(path, defaults);
     s.height = -1;
     s.width = INT32_MAX;
     s.top = INT32_MIN;
@@ -209,8 +209,8 @@ TEST_F(SettingsFile, RoundTripsEveryValue) {
     s.nextKey = 8205;
     s.previousKey = 16423;
     s.pictureModeKey = 0;
-    SaveSettings(path, s, false);
-    EXPECT_EQ(LoadSettings(path, defaults), s);
+    saveSettings(path, s, false);
+    EXPECT_EQ(loadSettings(path, defaults), s);
 }
 
 TEST_F(SettingsFile, AFolderALineCannotHoldKeepsTheOldValue) {
@@ -218,8 +218,8 @@ TEST_F(SettingsFile, AFolderALineCannotHoldKeepsTheOldValue) {
     Settings s = defaults;
     s.displayFolder = "/tmp/a\nb/";
     s.outputFolder = " /lead/";
-    SaveSettings(path, s, false);
-    const Settings back = LoadSettings(path, defaults);
+    saveSettings(path, s, false);
+    const Settings back = loadSettings(path, defaults);
     EXPECT_EQ(back.displayFolder, "/old/");
     EXPECT_EQ(back.outputFolder, "/old/");
 }
@@ -236,8 +236,8 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileAndThrows) {
     // A path below a regular file can never be created, not even by root.
     dir.write("plain", "x");
     const std::string below = dir.path() + "plain/harpoly.ini";
-    expectKind(kind::FCreate, [&] { SeedSettingsFile(below); });
-    expectKind(kind::FCreate, [&] { SaveSettings(below, defaults, false); });
+    expectKind(kind::FCreate, [&] { seedSettingsFile(below); });
+    expectKind(kind::FCreate, [&] { saveSettings(below, defaults, false); });
     EXPECT_EQ(dir.read("plain"), "x");
 
     // A write cut short (here by a file size limit, which binds root too)
@@ -250,7 +250,7 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileAndThrows) {
         struct rlimit small = old;
         small.rlim_cur = 64;
         ::setrlimit(RLIMIT_FSIZE, &small);
-        expectKind(kind::FCreate, [&] { SaveSettings(path, defaults, false); });
+        expectKind(kind::FCreate, [&] { saveSettings(path, defaults, false); });
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
     }
@@ -266,8 +266,8 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileAndThrows) {
     ::mkdir((dir.path() + "dir.ini").c_str(), 0700);
     ::mkfifo((dir.path() + "fifo.ini").c_str(), 0600);
     for (const char* name : {"dir.ini", "fifo.ini"}) {
-        expectKind(kind::FOpen, [&] { LoadSettings(dir.path() + name, defaults); });
-        expectKind(kind::FOpen, [&] { SaveSettings(dir.path() + name, defaults, false); });
+        expectKind(kind::FOpen, [&] { loadSettings(dir.path() + name, defaults); });
+        expectKind(kind::FOpen, [&] { saveSettings(dir.path() + name, defaults, false); });
     }
 }
 
