@@ -106,13 +106,11 @@ void Previewer::show(const PreviewPlan& plan, bool autoPlay) {
     case PreviewShow::Image:
         showPictureFile(plan);
         break;
-    case PreviewShow::Icon: {
-        // An icon's image is small (kMaxIconSide at most): read at once.
-        const DecodedPicture icon = loadIconPreview(plan.path);
-        status_.showInfo(pictureInfoLine(icon.width, icon.height, plan.sizeText));
-        showPicture(ReadyPicture{toQImage(icon.image), icon.width, icon.height, nullptr});
+    case PreviewShow::Icon:
+        // Read off the window thread like any picture (an icon file may
+        // be large, its PNG image hostile); the information line follows.
+        fetchPicture(pictureRequest(plan.path, plan.extLower), plan.sizeText);
         break;
-    }
     }
 }
 
@@ -134,13 +132,9 @@ PictureRequest Previewer::pictureRequest(const std::string& path,
 void Previewer::showPictureFile(const PreviewPlan& plan) {
     if (isMetafileExtension(plan.extLower)) {
         // A metafile's own size needs the whole file (a plain WMF's comes
-        // from what it draws): it is read here, within the reader's bounds,
-        // and drawn off the window thread, which is what takes time.
-        PictureRequest request = pictureRequest(plan.path, plan.extLower);
-        request.metafile = std::make_shared<const Metafile>(readMetafileFile(plan.path));
-        status_.showInfo(
-            pictureInfoLine(request.metafile->width, request.metafile->height, plan.sizeText));
-        fetchPicture(request);
+        // from what it draws): it is read, as it is drawn, off the window
+        // thread, and the information line is written when it is in.
+        fetchPicture(pictureRequest(plan.path, plan.extLower), plan.sizeText);
         return;
     }
     // The header alone gives the information line at once; a header that
@@ -150,10 +144,10 @@ void Previewer::showPictureFile(const PreviewPlan& plan) {
     fetchPicture(pictureRequest(plan.path, plan.extLower));
 }
 
-void Previewer::fetchPicture(const PictureRequest& request) {
+void Previewer::fetchPicture(const PictureRequest& request, std::optional<std::string> sizeText) {
     const QSize area = box_.paneSize();
     reader_->setBudget(keptPicturesBudget(area.width(), area.height()));
-    picture_ = PictureShow{PictureReader::keyOf(request), request, true};
+    picture_ = PictureShow{PictureReader::keyOf(request), request, true, std::move(sizeText)};
     if (const std::optional<ReadyPicture> kept = reader_->kept(picture_->key)) {
         reader_->showingKept(picture_->key);
         picture_->waiting = false;
@@ -183,6 +177,10 @@ void Previewer::pictureDecoded(const std::string& key, const ReadyPicture* pictu
 }
 
 void Previewer::showPicture(const ReadyPicture& picture) {
+    if (picture_ && picture_->sizeText) {
+        status_.showInfo(pictureInfoLine(picture.ownWidth, picture.ownHeight, *picture_->sizeText));
+        picture_->sizeText.reset();
+    }
     ImagePane* pane = box_.picturePane();
     if (picture.image.isNull() && picture.metafile) {
         pane->setMetafile(picture.metafile); // too large for a raster: drawn where exposed

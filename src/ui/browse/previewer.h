@@ -75,13 +75,19 @@ private:
         std::string key;
         PictureRequest request;
         bool waiting = true; // its decode has not arrived yet
+        // The size text of an information line still to be written: a
+        // metafile's or an icon's size is known only once it is read, off
+        // the window thread.
+        std::optional<std::string> sizeText;
     };
 
     void clearPreview();
     void show(const PreviewPlan& plan, bool autoPlay);
     void showPictureFile(const PreviewPlan& plan);
-    // Shows the picture kept for `request`, or asks for its decode.
-    void fetchPicture(const PictureRequest& request);
+    // Shows the picture kept for `request`, or asks for its decode; with a
+    // size text, the information line is written once the picture is in.
+    void fetchPicture(const PictureRequest& request,
+                      std::optional<std::string> sizeText = std::nullopt);
     void showPicture(const ReadyPicture& picture);
     void pictureDecoded(const std::string& key, const ReadyPicture* picture,
                         std::exception_ptr error);

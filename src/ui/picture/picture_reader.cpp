@@ -169,7 +169,8 @@ PictureReader::Outcome PictureReader::decodeOne(PictureDecoder& decoder,
             outcome.picture = drawMetafile(request, stop);
             return outcome;
         }
-        DecodedPicture decoded = decoder.decode(request, stop);
+        DecodedPicture decoded = request.extLower == ".ico" ? loadIconPreview(request.path)
+                                                            : decoder.decode(request, stop);
         if (stop.stop_requested()) {
             return outcome;
         }

@@ -205,8 +205,8 @@ std::vector<Row> hostileRows() {
          },
          [](const ScratchFolder& dir) {
              const std::string path = dir.path() + "harpoly.ini";
-             const Settings s = LoadSettings(path, Settings{});
-             SaveSettings(path, s, false);
+             const Settings s = loadSettings(path, Settings{});
+             saveSettings(path, s, false);
              return std::to_string(s.height);
          },
          "321"},
