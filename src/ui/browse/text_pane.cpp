@@ -24,6 +24,14 @@ constexpr std::size_t kRichPieceChars = 4 << 10;
 // lays a line out whole whenever it changes or comes into sight, and a line
 // of megabytes takes seconds each time.
 constexpr qsizetype kLongLine = 2048;
+// Runs added with their own format. The view lays out every change of
+// format as an item of its own, and a document of millions of one-letter
+// runs would take minutes; past this many, the rest of the text comes in
+// the pane's plain format, in pieces of many runs each.
+constexpr std::size_t kMaxFormattedRuns = 5000;
+// What a change of format costs a piece, in characters: laying out the
+// runs of a line costs far more than their letters.
+constexpr std::size_t kRunCostChars = 16;
 
 template <typename View> void setUpView(View* view) {
     view->setReadOnly(true);
@@ -156,6 +164,8 @@ void TextPane::clear() {
     nextRun_ = 0;
     runOffset_ = 0;
     lineLength_ = 0;
+    formattedRuns_ = 0;
+    plainRest_.clear();
     plain_->clear();
     rich_->clear();
     views_->setCurrentWidget(plain_);
@@ -222,6 +232,13 @@ bool TextPane::addPlain() {
     return !loader_->done();
 }
 
+void TextPane::flushPlainRest(QTextCursor& cursor) {
+    if (!plainRest_.isEmpty()) {
+        cursor.insertText(plainRest_, QTextCharFormat());
+        plainRest_.clear();
+    }
+}
+
 bool TextPane::addRich() {
     const std::vector<RtfParagraph>& paragraphs = loader_->document().paragraphs;
     QTextCursor cursor = endOf(rich_->document());
@@ -256,7 +273,13 @@ bool TextPane::addRich() {
             QString text =
                 QString::fromUtf8(all.data() + runOffset_, static_cast<qsizetype>(length));
             text.replace(QLatin1Char('\n'), QChar::LineSeparator); // a line break, not a paragraph
-            cursor.insertText(broken(text), formatOf(runs.formatOf(nextRun_)));
+            if (formattedRuns_ < kMaxFormattedRuns) {
+                cursor.insertText(broken(text), formatOf(runs.formatOf(nextRun_)));
+                ++formattedRuns_;
+                added += kRunCostChars;
+            } else {
+                plainRest_ += broken(text);
+            }
             added += length;
             runOffset_ += length;
             if (runOffset_ >= all.size()) {
@@ -264,6 +287,7 @@ bool TextPane::addRich() {
                 runOffset_ = 0;
             }
         }
+        flushPlainRest(cursor);
         if (nextRun_ >= runs.size()) {
             ++nextParagraph_;
             nextRun_ = 0;

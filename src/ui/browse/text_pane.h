@@ -12,6 +12,7 @@
 class QPlainTextEdit;
 class QStackedLayout;
 class QTextEdit;
+class QTextCursor;
 
 namespace harpoly::ui {
 
@@ -61,6 +62,8 @@ private:
     // `text` as it is added at the end: a line break wherever the line it
     // continues would grow beyond kLongLine characters.
     QString broken(const QString& text);
+    // Inserts the runs gathered past kMaxFormattedRuns, in one piece.
+    void flushPlainRest(QTextCursor& cursor);
     void parsed(std::uint64_t generation);
     void stopParse();
     void finish();
@@ -78,6 +81,8 @@ private:
     std::size_t runOffset_ = 0; // bytes of the run already added
     // Characters of the line being added (the last block).
     qsizetype lineLength_ = 0;
+    std::size_t formattedRuns_ = 0; // runs added with their own format
+    QString plainRest_;             // runs past those, gathered for one insert
     QTimer steps_;
 };
 
