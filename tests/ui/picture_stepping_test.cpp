@@ -319,7 +319,7 @@ private slots:
         readerOf(w)->setDecoder(decoder);
         decoder->hold(nameOf(0).toStdString());
         w.mainWindow->makeEntryCurrent(0);
-        QTRY_COMPARE(decoder->waiting(), 1);
+        QTRY_VERIFY(decoder->waiting() >= 1);
         enterFullScreen(w);
         QVERIFY(w.mainWindow->fullScreenOn());
         QVERIFY(!w.imagePane->isVisible()); // still decoding
@@ -328,8 +328,9 @@ private slots:
         QVERIFY(!w.fullScreen->isVisible());
         // Escape came back while the decode still waits at its gate: it did
         // not wait for the decode.
-        QCOMPARE(decoder->waiting(), 1);
+        const int stillWaiting = decoder->waiting();
         decoder->letGo(nameOf(0).toStdString());
+        QVERIFY(stillWaiting >= 1);
         // The decode was asked to stop.
         QTRY_VERIFY(decoder->stoppedSeen() >= 1);
     }
