@@ -9,6 +9,7 @@
 #include "core/imaging/jpeg_decoder.h"
 #include "core/platform/whole_file.h"
 #include "core/settings/ini_file.h"
+#include "imaging/test_pictures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,28 +43,9 @@ void settingsFile(const std::string& what, const std::string& text) {
     std::remove(path.c_str());
 }
 
-// A JPEG header declaring width x height grey pixels, a minimal Huffman
-// table and a few bytes of scan data, then nothing.
-std::vector<unsigned char> hugeHeader(int width, int height, bool progressive) {
-    std::vector<unsigned char> v = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
-    v.insert(v.end(), 64, 1);
-    v.insert(v.end(), {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0), 0x00, 0x0B,
-                       0x08, static_cast<unsigned char>(height >> 8),
-                       static_cast<unsigned char>(height), static_cast<unsigned char>(width >> 8),
-                       static_cast<unsigned char>(width), 0x01, 0x01, 0x11, 0x00});
-    for (unsigned char cls : {0x00, 0x10}) {
-        v.insert(v.end(), {0xFF, 0xC4, 0x00, 0x14, cls, 1});
-        v.insert(v.end(), 15, 0);
-        v.push_back(0x00);
-    }
-    v.insert(v.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00,
-                       static_cast<unsigned char>(progressive ? 0x00 : 0x3F), 0x00});
-    v.insert(v.end(), 64, 0x00);
-    return v;
-}
-
 void jpegHeader(bool progressive) {
-    const std::vector<unsigned char> bytes = hugeHeader(60000, 60000, progressive);
+    const std::vector<unsigned char> bytes =
+        harpoly::preview_testing::hugeJpegHeader(60000, 60000, progressive);
     const std::string path = "/tmp/harpoly_bench_huge_header.jpg";
     harpoly::overwriteFile(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
