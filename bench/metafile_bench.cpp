@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
           std::pair("an XOR clip of 1,000 rectangles", hostile::xorClipEmf(1000))}) {
         const Metafile picture = readMetafile(bytes);
         const double paint = bench::bestOf(3, [&] {
-            (void)renderMetafile(picture, kWidth, kHeight, Qt::white, kMetafilePaintBudget);
+            (void)ui::renderMetafile(picture, kWidth, kHeight, Qt::white, ui::kMetafilePaintBudget);
         });
         std::printf("EMF of %s painted at %dx%d within the paint budget vs JPEG %dx%d decode, "
                     "%.2f, %.2f, %.2f\n",
