@@ -3,6 +3,7 @@
 # make install      - install into PREFIX (default /usr/local): make install PREFIX=~/.local
 # make deb          - build the Debian package build/harpoly_<version>_<arch>.deb
 # make bench        - build the benchmarks, make their corpus, run them
+# make corpus       - compare the preview with reference renderers on ../shared/corpus
 # make screenshots  - the user guide's screenshots (docs/screenshots/), offscreen
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -11,7 +12,7 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: run test program install deb bench screenshots clean
+.PHONY: run test program install deb bench corpus screenshots clean
 
 run: program
 	BUILD=$(abspath $(BUILD)) scripts/run.sh
@@ -38,6 +39,12 @@ deb: program
 bench: program
 	scripts/install-deps.sh test
 	BUILD=$(abspath $(BUILD)) bench/run.sh
+
+# Real files other programs wrote, against LibreOffice and ImageMagick: not
+# part of make test (the reference renderers are large and slow).
+corpus: program
+	scripts/install-deps.sh run test corpus
+	BUILD=$(abspath $(BUILD)) bench/corpus.sh
 
 screenshots: program
 	BUILD=$(abspath $(BUILD)) scripts/screenshots.sh

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     QTemporaryDir programDir;
     const std::string program = programDir.path().toStdString() + "/";
     bench::writeSeedSettings(program + "harpoly.ini", folder);
-    ProgramWindows windows(MainWindowPaths{program, program, program + "harpoly.ini"}, &app);
+    ProgramWindows windows(MainWindowPaths{program, program, program + "harpoly.ini", {}}, &app);
     MainWindow& ta = windows.main();
     ta.show();
     QCoreApplication::processEvents();

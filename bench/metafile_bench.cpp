@@ -1,9 +1,9 @@
 // Preview of a metafile of 100,000 records for a pane of 1000 x 700 pixels
 // (read from disk, then painted at that size), against decoding a JPEG of the
 // same pixel size in the same run. Both inputs are made here, in a temporary
-// folder: an EMF and a WMF of office-drawing records (objects made, selected
-// and deleted, shapes, polylines, lines and labelled text) and a JPEG of
-// noise-like detail. Usage: metafile_bench [ROOT] (ROOT is ignored).
+// folder: an EMF, a WMF and an EMF of EMF+ records only, of office-drawing
+// records (objects made, selected and deleted, shapes, polylines, lines and
+// labelled text) and a JPEG of noise-like detail. Usage: metafile_bench [ROOT] (ROOT is ignored).
 #include "bench_timing.h"
 #include "core/imaging/icon_writers.h"
 #include "core/imaging/jpeg_decoder.h"
@@ -110,6 +110,56 @@ Bytes makeWmf() {
     return w.finish();
 }
 
+// The same rounds as EMF+ records, in an EMF of EMF+ records only (as GDI+
+// programs write it): a brush and a pen made, a shape filled, a polyline, a
+// line, a label; comments of a thousand records each.
+Bytes makeEmfPlus() {
+    EmfBuilder e(kWidth, kHeight);
+    std::mt19937 random(7);
+    const auto coordinate = [&](int limit) { return static_cast<float>(random() % limit); };
+    const auto u32s = words;
+    const auto join = joined;
+    EmfPlusRecords plus;
+    plus.header(false).font(3, 12, u"Arial");
+    std::size_t inComment = 2;
+    std::size_t records = 2;
+    for (int round = 0; records + 6 <= kRecords; ++round, records += 6, inComment += 6) {
+        const float x = coordinate(kWidth - 60);
+        const float y = coordinate(kHeight - 40);
+        plus.solidBrush(1, 0xFF000000u | (random() & 0xFFFFFF))
+            .pen(2, static_cast<float>(round % 3), 0xFF000000u | (random() & 0xFFFFFF));
+        switch (round % 3) {
+        case 0:
+            plus.record(0x400A, 0, join(u32s({1, 1}), floats({x, y, 50, 30}))); // FillRects
+            break;
+        case 1:
+            plus.record(0x400E, 0, join(u32s({1}), floats({x, y, 50, 30}))); // FillEllipse
+            break;
+        default:
+            plus.record(0x400C, 0, // FillPolygon
+                        join(u32s({1, 5}), floats({x, y, x + 50, y + 5, x + 40, y + 30, x + 10,
+                                                   y + 35, x, y + 20})));
+            break;
+        }
+        plus.record(0x400D, 2, // DrawLines
+                    join(u32s({8}),
+                         floats({x, y + 35, x + 7, y + 31, x + 14, y + 38, x + 21, y + 32, x + 28,
+                                 y + 37, x + 35, y + 33, x + 42, y + 39, x + 49, y + 34})))
+            .record(0x400D, 2, join(u32s({2}), floats({x, y + 40, x + 50, y + 40})))
+            .record(0x401C, 0x8003, // DrawString
+                    join(join(u32s({0xFF000000u, 99, 7}), floats({x + 2, y + 2, 0, 0})),
+                         Bytes{'L', 0, 'a', 0, 'b', 0, 'e', 0, 'l', 0, ' ', 0,
+                               static_cast<std::uint8_t>('0' + round % 10), 0}));
+        if (inComment >= 1000) {
+            e.comment(plus.comment());
+            plus = EmfPlusRecords();
+            inComment = 0;
+        }
+    }
+    e.comment(plus.comment());
+    return e.finish();
+}
+
 struct Outcome {
     double read = 1e30;
     double paint = 1e30;
@@ -165,9 +215,11 @@ int main(int argc, char** argv) {
     }
     const std::string emf = std::string(folder) + "/drawing.emf";
     const std::string wmf = std::string(folder) + "/drawing.wmf";
+    const std::string emfPlus = std::string(folder) + "/drawing-plus.emf";
     const std::string jpeg = std::string(folder) + "/photo.jpg";
     overwriteFile(emf, makeEmf());
     overwriteFile(wmf, makeWmf());
+    overwriteFile(emfPlus, makeEmfPlus());
     RgbaImage photo(kWidth, kHeight);
     std::mt19937 random(3);
     for (int y = 0; y < kHeight; ++y) {
@@ -180,7 +232,8 @@ int main(int argc, char** argv) {
     overwriteFile(jpeg, encodeJpeg(photo));
 
     const double reference = measureJpeg(jpeg);
-    for (const auto& [name, path] : {std::pair("EMF", emf), std::pair("WMF", wmf)}) {
+    for (const auto& [name, path] :
+         {std::pair("EMF", emf), std::pair("WMF", wmf), std::pair("EMF+", emfPlus)}) {
         // At its own size, as the natural-size view and a pane of 1000 x 700
         // show it, and shrunk as the fit mode shows it in a smaller pane.
         for (const auto& [width, height] : {std::pair(kWidth, kHeight), std::pair(600, 420)}) {
@@ -211,7 +264,7 @@ int main(int argc, char** argv) {
                     "%.2f, %.2f, %.2f\n",
                     name, kWidth, kHeight, kWidth, kHeight, paint, reference, paint / reference);
     }
-    for (const std::string& path : {emf, wmf, jpeg}) {
+    for (const std::string& path : {emf, wmf, emfPlus, jpeg}) {
         ::unlink(path.c_str());
     }
     ::rmdir(folder);

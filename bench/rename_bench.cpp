@@ -1,12 +1,16 @@
 // Renames 10,000 selected files of a 10,000-entry list through the rename walk,
 // against a plain C loop of renameat2 over the same files, each on its own copy
 // of ROOT/rename. Both end with one read of the folder, as the list refresh does.
+// The walk runs twice per round, unrecorded and recorded for the undo as the
+// program runs it, and the recorded one is then undone (timed as well).
 #include "bench_ports.h"
 #include "core/app/ui_ports.h"
 #include "core/batch/batch_renames.h"
 #include "core/browse/file_list_port.h"
 #include "core/platform/code_page.h"
 #include "core/platform/file_move.h"
+#include "core/undo/undo_engine.h"
+#include "core/undo/undo_history.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,15 +75,36 @@ std::string freshCopy(const std::string& source, const std::string& work, const 
     return dest;
 }
 
-double harpolyRun(const std::string& folder) {
+// The numbered rename of every file of `folder`, recorded in `history` when given.
+double harpolyRun(const std::string& folder, harpoly::UndoHistory* history) {
     AllSelected list(folder, readFolder(folder));
     bench::AlwaysOk yes;
     bench::CountingBar bar;
-    const harpoly::BatchPorts ports{list, yes, bar, harpoly::moveFileNoReplace,
-                                    harpoly::utf8CodePage()};
+    harpoly::BatchPorts ports{list, yes, bar, harpoly::moveFileNoReplace,
+                              harpoly::utf8CodePage()};
+    ports.history = history;
     const auto t0 = Clock::now();
     harpoly::renameNumbered(ports, folder, "リネーム1", "P", 1);
     const auto t1 = Clock::now();
+    // The record's end (the renamed files' identities, the flush) runs in
+    // the background while the window goes on; it is over before the next
+    // run, so that it does not slow that one down.
+    if (history) {
+        history->waitForFlush();
+    }
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+// The undo of the newest batch of `history`.
+double undoRun(const std::string& folder, harpoly::UndoHistory& history) {
+    AllSelected list(folder, readFolder(folder));
+    bench::AlwaysOk yes;
+    bench::CountingBar bar;
+    const harpoly::UndoPorts ports{list, yes, bar, harpoly::moveFileNoReplace, history, folder};
+    const auto t0 = Clock::now();
+    harpoly::undoLastBatch(ports);
+    const auto t1 = Clock::now();
+    history.waitForFlush();
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
@@ -115,26 +140,40 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(work)) {
         return 1;
     }
-    double best = 1e300, bestRef = 1e300;
+    harpoly::UndoHistory history(std::string(work) + "/state/batches/");
+    double best = 1e300, bestRecorded = 1e300, bestUndo = 1e300, bestRef = 1e300;
     for (int round = 0; round < 4; ++round) {
         const std::string a = freshCopy(source, work, "harpoly");
+        const std::string r = freshCopy(source, work, "recorded");
         const std::string b = freshCopy(source, work, "reference");
         // Alternate which goes first, so neither always finds a warmer cache.
-        double lastA, lastB;
+        double lastA, lastR, lastB;
         if (round % 2 == 0) {
-            lastA = harpolyRun(a);
+            lastA = harpolyRun(a, nullptr);
+            lastR = harpolyRun(r, &history);
             lastB = referenceRun(b);
         } else {
             lastB = referenceRun(b);
-            lastA = harpolyRun(a);
+            lastR = harpolyRun(r, &history);
+            lastA = harpolyRun(a, nullptr);
         }
+        const std::vector<std::string> renamed = readFolder(r);
+        const double lastU = undoRun(r, history);
         best = std::min(best, lastA);
+        bestRecorded = std::min(bestRecorded, lastR);
+        bestUndo = std::min(bestUndo, lastU);
         bestRef = std::min(bestRef, lastB);
         if (std::getenv("BENCH_VERBOSE")) {
-            std::fprintf(stderr, "round %d: harpoly %.1f, reference %.1f\n", round, lastA, lastB);
+            std::fprintf(stderr,
+                         "round %d: harpoly %.1f, recorded %.1f, undo %.1f, reference %.1f\n",
+                         round, lastA, lastR, lastU, lastB);
         }
-        if (readFolder(a) != readFolder(b)) {
-            std::fprintf(stderr, "the two runs named the files differently\n");
+        if (readFolder(a) != readFolder(b) || renamed != readFolder(b)) {
+            std::fprintf(stderr, "the runs named the files differently\n");
+            return 1;
+        }
+        if (readFolder(r) != readFolder(source)) {
+            std::fprintf(stderr, "the undo did not give every name back\n");
             return 1;
         }
     }
@@ -142,5 +181,9 @@ int main(int argc, char** argv) {
     std::printf("numbered rename of %zu selected files (best of 4), harpoly %.1f ms, "
                 "renameat2 loop %.1f ms, ratio %.2f\n",
                 count, best, bestRef, best / bestRef);
+    std::printf("recorded for the undo %.1f ms, ratio %.2f (%.2f of the unrecorded); "
+                "its undo %.1f ms, %.2f of the recorded rename\n",
+                bestRecorded, bestRecorded / bestRef, bestRecorded / best, bestUndo,
+                bestUndo / bestRecorded);
     return 0;
 }

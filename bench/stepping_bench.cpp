@@ -2,12 +2,15 @@
 // windows, offscreen on a 1920 x 1080 screen, over a folder of generated
 // 6000 x 4000 JPEGs, with key presses queued from another thread at the
 // moments a hand would make them (as the display server queues them while the
-// window is busy). Three workloads: one press when idle (the next picture read
-// ahead), presses 50 ms apart, the key held for 3 s (a press every 50 ms).
-// Each reports the time from the last press to the last picture painted, the
-// longest time the window thread did not answer, and the peak memory of the
-// process during it. Reference in the same run: a plain libjpeg decode of one
-// such file at full size, as djpeg does.
+// window is busy). Four workloads: one press when idle (the next picture read
+// ahead), presses 50 ms apart, the key held for 3 s (a press every 50 ms, and
+// auto-repeated 30 times a second). Each reports the time from the last press
+// to the last picture painted, the longest time the window thread did not
+// answer, the pictures that went by (each new picture painted: the glances of
+// the entries passed over, then the sharp last one), the moments the picture
+// area was seen empty, and the peak memory of the process during it.
+// Reference in the same run: a plain libjpeg decode of one such file at full
+// size, as djpeg does.
 // Usage: stepping_bench [ROOT] (ROOT is ignored: the pictures are generated).
 #include "bench_ports.h"
 #include "core/settings/settings.h"
@@ -51,6 +54,7 @@ constexpr int kHeight = 4000;
 constexpr int kDistinctPictures = 6;
 constexpr int kEntries = 80; // more than the held key passes over
 constexpr int kPressGapMs = 50;
+constexpr int kAutoRepeatGapMs = 33; // 30 presses a second
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -183,16 +187,21 @@ void waitForEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-// The running program, watched: every picture painted, and the longest time
-// the window thread did not answer a 5 ms timer.
+// The running program, watched: every picture painted, the pictures that
+// went by, the moments (of a 5 ms timer) the picture area was empty, and the
+// longest time the window thread did not answer that timer.
 class Watch : public QObject {
 public:
     Watch(MainWindow& main, FullScreenWindow& full) : main_(main), full_(full) {
-        auto* pane = main.findChild<ImagePane*>(QStringLiteral("IMG"));
-        connect(pane, &ImagePane::pictureDrawn, this, [this] {
+        pane_ = main.findChild<ImagePane*>(QStringLiteral("IMG"));
+        connect(pane_, &ImagePane::pictureDrawn, this, [this](const QImage& picture) {
             lastPaint_ = SteadyClock::now();
             lastPaintName_ = full_.statusText(0).toStdString();
             ++paints_;
+            if (picture.cacheKey() != lastPicture_) {
+                lastPicture_ = picture.cacheKey();
+                ++picturesBy_;
+            }
         });
         ticker_.setInterval(5);
         ticker_.setTimerType(Qt::PreciseTimer);
@@ -200,6 +209,7 @@ public:
             const auto now = SteadyClock::now();
             longestGap_ = std::max(longestGap_, msBetween(lastTick_, now));
             lastTick_ = now;
+            emptyTicks_ += !(pane_->isVisible() && pane_->hasPicture());
         });
         lastTick_ = SteadyClock::now();
         ticker_.start();
@@ -229,15 +239,23 @@ public:
         lastTick_ = SteadyClock::now();
         longestGap_ = 0;
         paints_ = 0;
+        picturesBy_ = 0;
+        emptyTicks_ = 0;
     }
     double longestGapMs() const { return longestGap_; }
     int paints() const { return paints_; }
+    int picturesBy() const { return picturesBy_; }
+    int emptyTicks() const { return emptyTicks_; }
     SteadyClock::time_point lastPaint() const { return lastPaint_; }
 
 private:
     MainWindow& main_;
     FullScreenWindow& full_;
+    ImagePane* pane_ = nullptr;
     QTimer ticker_;
+    qint64 lastPicture_ = 0;
+    int picturesBy_ = 0;
+    int emptyTicks_ = 0;
     SteadyClock::time_point lastTick_;
     double longestGap_ = 0;
     SteadyClock::time_point lastPaint_;
@@ -250,6 +268,8 @@ struct Outcome {
     double longestGapMs = 0;
     double peakMiB = 0;
     int paints = 0;
+    int picturesBy = 0;
+    int emptyTicks = 0;
     bool ok = false;
 };
 
@@ -285,6 +305,8 @@ Outcome replay(Watch& watch, FullScreenWindow& full, int presses, int gapMs) {
     outcome.longestGapMs = watch.longestGapMs();
     outcome.peakMiB = peakMemoryMiB();
     outcome.paints = watch.paints();
+    outcome.picturesBy = watch.picturesBy();
+    outcome.emptyTicks = watch.emptyTicks();
     return outcome;
 }
 
@@ -311,7 +333,7 @@ int main(int argc, char** argv) {
     HarpolyApplication app(qtArgc, argv);
     (void)argc;
     bench::writeSeedSettings(program + "harpoly.ini", folder);
-    ProgramWindows windows(MainWindowPaths{program, program, program + "harpoly.ini"}, &app);
+    ProgramWindows windows(MainWindowPaths{program, program, program + "harpoly.ini", {}}, &app);
     MainWindow& ta = windows.main();
     FullScreenWindow& full = windows.fullScreen();
     ta.show();
@@ -352,8 +374,9 @@ int main(int argc, char** argv) {
     std::sort(idle.begin(), idle.end());
     const Outcome apart = replay(watch, full, 10, kPressGapMs);
     const Outcome held = replay(watch, full, 3000 / kPressGapMs, kPressGapMs);
+    const Outcome repeated = replay(watch, full, 3000 / kAutoRepeatGapMs, kAutoRepeatGapMs);
     const double reference = plainLibjpegDecodeMs(folder + "photo000.jpg");
-    if (!apart.ok || !held.ok) {
+    if (!apart.ok || !held.ok || !repeated.ok) {
         std::fprintf(stderr, "the last picture never came\n");
         return 1;
     }
@@ -362,15 +385,17 @@ int main(int argc, char** argv) {
                 kHeight, screen.width(), screen.height(), first.c_str(), loadAverage().c_str());
     std::printf("reference: plain libjpeg full decode of one file, %.1f ms\n", reference);
     std::printf("workload, last press to last picture ms, longest unanswered ms, pictures painted, "
-                "peak MiB, ratio to reference\n");
-    std::printf("one press when idle (median of %zu; worst %.1f), %.1f, -, 1, %.0f, %.2f\n",
+                "pictures gone by, moments empty (5 ms), peak MiB, ratio to reference\n");
+    std::printf("one press when idle (median of %zu; worst %.1f), %.1f, -, 1, 1, -, %.0f, %.2f\n",
                 idle.size(), idle.back(), idle[idle.size() / 2], idlePeak,
                 idle[idle.size() / 2] / reference);
-    std::printf("10 presses 50 ms apart, %.1f, %.1f, %d, %.0f, %.2f\n", apart.lastPressToPictureMs,
-                apart.longestGapMs, apart.paints, apart.peakMiB,
-                apart.lastPressToPictureMs / reference);
-    std::printf("key held 3 s (60 presses), %.1f, %.1f, %d, %.0f, %.2f\n",
-                held.lastPressToPictureMs, held.longestGapMs, held.paints, held.peakMiB,
-                held.lastPressToPictureMs / reference);
+    const auto row = [&](const char* what, const Outcome& o) {
+        std::printf("%s, %.1f, %.1f, %d, %d, %d, %.0f, %.2f\n", what, o.lastPressToPictureMs,
+                    o.longestGapMs, o.paints, o.picturesBy, o.emptyTicks, o.peakMiB,
+                    o.lastPressToPictureMs / reference);
+    };
+    row("10 presses 50 ms apart", apart);
+    row("key held 3 s (60 presses)", held);
+    row("key held 3 s, auto-repeat 30 a second (90 presses)", repeated);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "generate/icon_test_files.h"
 #include "imaging/metafile_builder.h"
+#include "imaging/photo_fixtures.h"
 #include "imaging/test_pictures.h"
 
 #include <filesystem>
@@ -90,6 +91,25 @@ void jpegs(Seeds& seeds) {
     }
 }
 
+// Photos with an EXIF block and a colour profile, and the pieces alone.
+void photos(Seeds& jpeg, Seeds& exif, Seeds& icc) {
+    namespace photo = harpoly::photo_testing;
+    const photo::Bytes thumbnail = photo::quartersJpeg(16, 8);
+    const photo::Bytes picture = photo::quartersJpeg(32, 16);
+    const photo::Bytes p3 = photo::displayP3Profile();
+    for (const bool bigEndian : {false, true}) {
+        exif.add(photo::exifBlock(6, thumbnail, bigEndian));
+    }
+    std::vector<photo::Segment> segments = photo::iccSegments(p3, 200);
+    segments.insert(segments.begin(), photo::exifSegment(photo::exifBlock(8, thumbnail)));
+    const photo::Bytes shown = photo::withSegments(picture, segments);
+    exif.add(shown);
+    jpeg.add(shown);
+    icc.add(p3);
+    icc.add(photo::cmykProfile());
+    icc.add(photo::withSegments(picture, photo::iccSegments(photo::cmykProfile(), 300)));
+}
+
 icons::Image gradientImage(int size, int bits) {
     return {size, size, bits,
             icons::dibImage(
@@ -165,16 +185,21 @@ int main(int argc, char** argv) {
     Seeds bmp(root, "bmp"), jpeg(root, "jpeg"), jpegSize(root, "jpeg_size"),
         iconFile(root, "icon_file"), pe(root, "pe_resources"), ne(root, "ne_resources"),
         png(root, "png"), settings(root, "settings"), rtf(root, "rtf"), text(root, "text"),
-        wildcard(root, "wildcard"), mounts(root, "mount_table"), metafile(root, "metafile");
+        wildcard(root, "wildcard"), mounts(root, "mount_table"), metafile(root, "metafile"),
+        emfPlus(root, "emfplus"), exif(root, "exif"), icc(root, "icc");
     bitmaps(bmp);
     jpegs(jpeg);
     jpegs(jpegSize);
+    photos(jpeg, exif, icc);
     iconFiles(iconFile);
     programs(pe, ne);
     pngs(png);
     texts(settings, rtf, text, wildcard, mounts);
     for (const auto& sample : harpoly::metafile_testing::sampleMetafiles()) {
         metafile.add(sample);
+    }
+    for (const auto& records : harpoly::metafile_testing::sampleEmfPlusRecords()) {
+        emfPlus.add(records);
     }
     return 0;
 }

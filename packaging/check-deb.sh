@@ -28,6 +28,7 @@ echo "Depends: $depends"
 if grep -Eo '(^|, )[a-z0-9.+-]+-dev\b' <<<"$depends"; then fail "a development package in Depends"; fi
 # Qt's own texts (standard buttons, context menus) come in Japanese from it.
 grep -Eq '(^|, )qt6-translations-l10n\b' <<<"$depends" || fail "qt6-translations-l10n not in Depends"
+grep -Eq '(^|, )qt6-wayland\b' <<<"$depends" || fail "qt6-wayland not in Depends"
 
 work=$(mktemp -d /tmp/harpoly-deb.XXXXXX)
 pid=

@@ -5,6 +5,8 @@
 #include "../core/generate/icon_test_files.h"
 #include "core/app/ui_ports.h"
 #include "core/folders/directory_outline.h"
+#include "core/folders/volume_switch.h"
+#include "core/platform/volumes.h"
 #include "core/settings/settings.h"
 #include "ui/app/harpoly_application.h"
 #include "ui/common/panel_bar.h"
@@ -28,6 +30,7 @@
 #include <QTreeView>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace harpoly;
 using namespace harpoly::ui;
@@ -36,6 +39,11 @@ namespace {
 
 using test::folderOf;
 using test::writeFile;
+
+dev_t deviceOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
 
 bool exists(const std::string& path) {
     return QFile::exists(QFile::decodeName(QByteArray::fromStdString(path)));
@@ -122,6 +130,7 @@ private slots:
     void displayChooserClosedChangesNothing();
     void outputChooserChangesOnlyOutputLine_data();
     void outputChooserChangesOnlyOutputLine();
+    void chooserLeavesNoWorkingFolderOnTheVolumeItLeft();
     void renameTabRunsOverSelection_data();
     void renameTabRunsOverSelection();
     void enterInNameFieldPressesConvert();
@@ -129,6 +138,7 @@ private slots:
     void jpegSelectionMovesMatchingPictures();
     void jpegSelectionErrorIsShownOnce();
     void linkTabWritesPageIntoList();
+    void aReadOnlyPageIsLeftAsItWasAndReported();
     void iconTabWritesIconIntoOutputFolder();
     void iconTabWriteErrorIsShownAndBusyEnds();
 
@@ -280,6 +290,39 @@ void MainWindowIntegrationTest::outputChooserChangesOnlyOutputLine() {
 
 // ---------------------------------------------------------------- batch tabs
 
+// Walking from a folder on one volume (a USB stick; here /dev/shm) to one on
+// another leaves the process's working folder on neither: the stick can be
+// unmounted while the program runs.
+void MainWindowIntegrationTest::chooserLeavesNoWorkingFolderOnTheVolumeItLeft() {
+    QTemporaryDir stickDir(QStringLiteral("/dev/shm/harpoly-XXXXXX"));
+    Window w;
+    if (!stickDir.isValid() || deviceOf(folderOf(stickDir)) == deviceOf(w.display)) {
+        QSKIP("needs two folders on file systems of their own");
+    }
+    const std::string stick = folderOf(stickDir);
+    writeFile(w.settings,
+              test::seedSettingsText() + "[Set]\r\nDir=" + stick + "\r\nWork=" + w.output + "\r\n");
+    const dev_t workingDevice = deviceOf("/proc/self/cwd");
+    w.start();
+    QCOMPARE(w.mainWindow->displayFolder(), stick);
+
+    QTest::keyClick(w.fileList, Qt::Key_F7);
+    QPointer<FolderChooserWindow> chooser = w.chooser();
+    QVERIFY(chooser != nullptr);
+    DirectoryOutline& outline = chooser->outline();
+    QCOMPARE(outline.fullPath(outline.selected()) + "/", stick);
+    QVERIFY(deviceOf("/proc/self/cwd") != deviceOf(stick));
+
+    outline.setVolume(volumeOf(w.display, outline.volumes()));
+    walkToFolder(outline, componentsBelow(w.display, outline.volume()));
+    QCOMPARE(outline.fullPath(outline.selected()) + "/", w.display);
+    QTest::mouseClick(chooser->findChild<QPushButton*>("B1"), Qt::LeftButton);
+
+    QCOMPARE(w.mainWindow->displayFolder(), w.display);
+    QVERIFY(deviceOf("/proc/self/cwd") != deviceOf(stick));
+    QCOMPARE(deviceOf("/proc/self/cwd"), workingDevice); // where the test put it
+}
+
 void MainWindowIntegrationTest::renameTabRunsOverSelection_data() {
     QTest::addColumn<bool>("selectSome");
     QTest::addColumn<bool>("answer");
@@ -420,6 +463,32 @@ void MainWindowIntegrationTest::jpegSelectionErrorIsShownOnce() {
 }
 
 // ---------------------------------------------------------------- generating tabs
+
+// The user made the page read-only: answering OK to the overwrite question
+// does not replace it.
+void MainWindowIntegrationTest::aReadOnlyPageIsLeftAsItWasAndReported() {
+    Window w;
+    writeFile(w.display + "c.txt", "c");
+    const std::string page = w.display + "index.html";
+    writeFile(page, "<p>my own page</p>\r\n");
+    ::chmod(page.c_str(), 0444);
+    w.start();
+    QWidget* tab = w.showTab("TS3");
+    tab->findChild<QComboBox*>("RG3")->setCurrentIndex(0);
+
+    w.pressDirectly(tab, "BEnt3");
+
+    QCOMPARE(w.prompter.asked,
+             (QStringList{"リンク作成|リンク(html)を作成ますか? (ファイル名:index.html)",
+                          "上書き確認|同一名ファイルが存在しますが上書きしますか"}));
+    QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正なファイル名 )"));
+    std::ifstream in(page, std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+             std::string("<p>my own page</p>\r\n"));
+    struct stat st {};
+    QCOMPARE(::stat(page.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0444u);
+}
 
 void MainWindowIntegrationTest::linkTabWritesPageIntoList() {
     Window w;

@@ -3,14 +3,17 @@
 // handler, the prompts, the resize rule and the save at close.
 #include "core/app/confirm.h"
 #include "core/app/ui_ports.h"
+#include "core/folders/directory_outline.h"
 #include "core/settings/settings.h"
 #include "ui/app/harpoly_application.h"
 #include "ui/browse/preview_box.h"
 #include "ui/common/panel_bar.h"
 #include "ui/common/virtual_keys.h"
+#include "ui/folders/folder_chooser_window.h"
 #include "ui/picture/image_pane.h"
 #include "window_rig.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
@@ -21,6 +24,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -84,6 +88,8 @@ private slots:
     void previewInformationLine();
     void damagedJpegIsReportedInInformationPanel();
     void previewOffShowsSizeOnly();
+    void checkBoxChangeRunsThePreviewOnce_data();
+    void checkBoxChangeRunsThePreviewOnce();
     void filterBoxRefillsWithoutPreview();
     void filterBoxFiltersByWhatIsTyped();
     void functionKeyRunsCommandOnlyWhileEnabled();
@@ -300,6 +306,47 @@ void MainWindowTest::previewOffShowsSizeOnly() {
     QTRY_VERIFY(w.imagePane->isVisible());
 }
 
+void MainWindowTest::checkBoxChangeRunsThePreviewOnce_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("how");
+    for (const char* box : {"PV", "pM"}) {
+        for (const char* how : {"mouse", "Space", "accessible toggle", "accessible press"}) {
+            QTest::addRow("%s by %s", box, how) << box << how;
+        }
+    }
+}
+
+// However the box changes, as a screen reader changes it included, the
+// preview runs once, as it does for a click.
+void MainWindowTest::checkBoxChangeRunsThePreviewOnce() {
+    QFETCH(QString, box);
+    QFETCH(QString, how);
+    Window w;
+    writeFile(w.display + "a.txt", "a");
+    w.create();
+    w.show();
+    w.activate();
+    QCheckBox* checkBox = box == "PV" ? w.previewOffBox : w.autoPlayBox;
+    QSignalSpy runs(w.mainWindow, &MainWindow::previewed);
+    if (how == "mouse") {
+        QTest::mouseClick(checkBox, Qt::LeftButton, {}, QPoint(5, 10));
+    } else if (how == "Space") {
+        checkBox->setFocus();
+        QTest::keyClick(checkBox, Qt::Key_Space);
+    } else {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(checkBox);
+        QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
+        accessible->actionInterface()->doAction(how == "accessible toggle"
+                                                    ? QAccessibleActionInterface::toggleAction()
+                                                    : QAccessibleActionInterface::pressAction());
+    }
+    QTRY_VERIFY(checkBox->isChecked());
+    QCOMPARE(runs.count(), 1);
+    if (box == "PV") {
+        QVERIFY(!w.textPane->isVisible()); // the preview saw the new state
+    }
+}
+
 void MainWindowTest::filterBoxRefillsWithoutPreview() {
     Window w;
     writeFile(w.display + "a.txt", "a");
@@ -350,14 +397,19 @@ void MainWindowTest::functionKeyRunsCommandOnlyWhileEnabled() {
     const QString startDir = QDir::currentPath();
     const std::string away = folderOf(w.programDir);
     QVERIFY(::chdir(away.c_str()) == 0);
-    // F7 opens the display-folder chooser, which starts in the display folder.
+    // F7 opens the display-folder chooser, which starts in the display
+    // folder; the process's working folder stays where it was.
     QTest::keyClick(w.fileList, Qt::Key_F7);
-    QCOMPARE(QDir::currentPath() + "/", QString::fromStdString(w.display));
+    QPointer<FolderChooserWindow> chooser = w.mainWindow->findChild<FolderChooserWindow*>();
+    QVERIFY(chooser != nullptr);
+    QCOMPARE(chooser->outline().fullPath(chooser->outline().selected()) + "/", w.display);
+    QCOMPARE(QDir::currentPath() + "/", QString::fromStdString(away));
+    chooser->close();
+    QTRY_VERIFY(chooser.isNull());
 
-    QVERIFY(::chdir(away.c_str()) == 0);
     w.mainWindow->setEnabled(false); // a secondary window is open
     QVERIFY(w.mainWindow->handleShortcutKey(118));
-    QCOMPARE(QDir::currentPath() + "/", QString::fromStdString(away));
+    QVERIFY(w.mainWindow->findChild<FolderChooserWindow*>() == nullptr);
     QVERIFY(!w.mainWindow->handleShortcutKey(122)); // F11 is never handled
     w.mainWindow->setEnabled(true);
     QVERIFY(!w.mainWindow->handleShortcutKey(118)); // the key is the action's again
@@ -684,6 +736,8 @@ void MainWindowTest::unwritableSettingsAreReportedAndWindowCloses() {
     w.mainWindow->close();
     QVERIFY(!w.mainWindow->isVisible());
     QCOMPARE(w.info(), failed);
+    // The panel goes with the window: the failed save is shown in a box too.
+    QCOMPARE(w.prompter.notices, QStringList{QString::fromUtf8(kAppTitle) + "|" + failed});
 }
 
 int main(int argc, char** argv) {

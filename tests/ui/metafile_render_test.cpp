@@ -98,6 +98,7 @@ private slots:
     void recordFamilies_data();
     void recordFamilies();
     void textRunStartsAtItsReferencePoint();
+    void narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters();
     void hatchedBrushLeavesGapsWhenTransparent();
     void pictureDrawnAtOtherSizesStaysSharp();
     void exposedPartOnlyIsDrawn();
@@ -249,6 +250,33 @@ void MetafileRenderTest::recordFamilies_data() {
                                  0, 0, 1, 0, 0, 0, 0,  0,  0,          0, 0})
                .finish()
         << Probes{{25, 25, kBlack}, {75, 75, kWhite}};
+    // An icon blended over blue: opaque red, half-transparent red, a
+    // transparent pixel; then the whole icon at a quarter of its strength.
+    const auto icon = [](int x, int) -> std::uint32_t {
+        return x == 0 ? 0xFFFF0000u : x == 1 ? 0x80FF0000u : 0x00000000u;
+    };
+    QTest::newRow("AlphaBlend with per-pixel alpha")
+        << filledWith(0x0000FF)
+               .rectangle(0, 0, 100, 100)
+               .alphaBlend(0, 0, 90, 90, makeDib32(3, 1, icon), true, 255)
+               .finish()
+        << Probes{{15, 45, kRed}, {45, 45, 0xFF800080}, {75, 45, kBlue}};
+    QTest::newRow("AlphaBlend with per-pixel and constant alpha")
+        << filledWith(0x0000FF)
+               .rectangle(0, 0, 100, 100)
+               .alphaBlend(0, 0, 90, 90, makeDib32(3, 1, icon), true, 64)
+               .finish()
+        << Probes{{15, 45, 0xFF4000C0}, {75, 45, kBlue}};
+    QTest::newRow("EMF+ records without fallback")
+        << filledWith(0x0000FF)
+               .comment(EmfPlusRecords()
+                            .header(false)
+                            .record(0x400A, 0x8000,
+                                    joined(words({0xFFFF0000u, 1}), floats({10, 10, 80, 80})))
+                            .comment())
+               .rectangle(0, 0, 100, 100)
+               .finish()
+        << Probes{{50, 50, kRed}, {95, 95, kWhite}};
     QTest::newRow("EMF+ comment before the fallback records")
         << filledWith(0xFF0000)
                .comment({'E', 'M', 'F', '+', 1, 0x40, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0})
@@ -306,6 +334,29 @@ void MetafileRenderTest::textRunStartsAtItsReferencePoint() {
     QCOMPARE(darkPixels(above, QRect(0, 42, 200, 58)), 0);
     // The advances the file gives set the run's length: four of 15 pixels.
     QCOMPARE(darkPixels(above, QRect(92, 0, 108, 100)), 0);
+}
+
+// A font that asks for a narrow width draws narrow glyphs also where the file
+// places every character: spaced-out letters with gaps between them.
+void MetafileRenderTest::narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters() {
+    const auto inkColumns = [](int width) {
+        const Bytes file = EmfBuilder(200, 100)
+                               .font(1, -40, u"DejaVu Sans", 0, 700, width)
+                               .select(1)
+                               .record(kSetBkMode, {1})
+                               .textW(20, 20, u"HHHH", {30, 30, 30, 30})
+                               .finish();
+        const QImage image = render(file, 200, 100);
+        int columns = 0;
+        for (int x = 20; x < 140; ++x) {
+            columns += darkPixels(image, QRect(x, 20, 1, 60)) > 0;
+        }
+        return columns;
+    };
+    const int natural = inkColumns(0);
+    const int narrow = inkColumns(8);
+    QVERIFY2(narrow < natural * 2 / 3,
+             qPrintable(QStringLiteral("%1 of %2").arg(narrow).arg(natural)));
 }
 
 void MetafileRenderTest::hatchedBrushLeavesGapsWhenTransparent() {

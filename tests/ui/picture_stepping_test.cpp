@@ -1,7 +1,8 @@
 // Stepping through pictures: every press moves one entry at once, the window
-// never works through a backlog of decodes, only the current entry's picture
-// is ever painted, pictures read ahead are shown at once, decoding never holds
-// up the window, and a picture is decoded again when its pane grows.
+// never works through a backlog of decodes, the last picture stays on show
+// until the next is ready, stepping faster than decodes shows glances of the
+// entries passed over, pictures read ahead are shown at once, decoding never
+// holds up the window, and a picture is decoded again when its pane grows.
 #include "core/browse/preview.h"
 #include "media_fixtures.h"
 #include "ui/picture/picture_reader.h"
@@ -73,6 +74,10 @@ public:
                 --waiting_;
                 stoppedSeen_ += stop.stop_requested();
             }
+            if (slow_.count(name) != 0) {
+                released_.wait(lock, stop, [] { return false; });
+                stoppedSeen_ += stop.stop_requested();
+            }
         }
         return real_->decode(request, stop);
     }
@@ -80,6 +85,11 @@ public:
     void hold(const std::string& name) {
         const std::lock_guard lock(mutex_);
         held_.insert(name);
+    }
+    // Its decode waits until it is asked to stop.
+    void makeSlow(const std::string& name) {
+        const std::lock_guard lock(mutex_);
+        slow_.insert(name);
     }
     void letGo(const std::string& name) {
         {
@@ -111,6 +121,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any released_;
     std::set<std::string> held_;
+    std::set<std::string> slow_;
     std::vector<std::string> decoded_;
     int stoppedSeen_ = 0;
     int waiting_ = 0;
@@ -272,7 +283,7 @@ private slots:
         decoder->hold(nameOf(2).toStdString());
         w.mainWindow->makeEntryCurrent(2);
         QTRY_VERIFY(decoder->timesDecoded(nameOf(2).toStdString()) == 1);
-        QVERIFY(!w.imagePane->isVisible());
+        QVERIFY(showsPicture(w, 4)); // the last picture stays meanwhile
         QVERIFY(w.info().startsWith(" 幅 64  高さ 48"));
         w.mainWindow->makeEntryCurrent(3);
         QVERIFY(showsPicture(w, 3));
@@ -282,6 +293,48 @@ private slots:
         QVERIFY(showsPicture(w, 3));
         QVERIFY(!drawn.any(colourOf(2)));
         QCOMPARE(w.currentName(), nameOf(3));
+    }
+
+    void steppingFasterThanDecodesShowsGlancesAndNeverAnEmptyArea() {
+        Windows w(pictures(12, {640, 480}));
+        auto decoder = std::make_shared<WatchedDecoder>();
+        readerOf(w)->setDecoder(decoder);
+        // The sharp pictures of p02 to p09 never come (their decodes end
+        // when they are asked to stop), not even read ahead.
+        for (int i = 2; i <= 9; ++i) {
+            decoder->makeSlow(nameOf(i).toStdString());
+        }
+        w.mainWindow->makeEntryCurrent(1);
+        enterFullScreen(w);
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(w, 1), kWait);
+        DrawnPictures drawn(w);
+        bool everEmpty = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this,
+                [&] { everEmpty |= !(w.imagePane->isVisible() && w.imagePane->hasPicture()); });
+        watch.start(1);
+
+        // p02: one step from rest waits for its picture with p01 on show.
+        QTest::keyClick(keyTarget(w), Qt::Key_Return);
+        QVERIFY(showsPicture(w, 1));
+        // Each step before the picture came shows a glance of the entry.
+        for (int i = 3; i <= 9; ++i) {
+            QTest::keyClick(keyTarget(w), Qt::Key_Return);
+            QCOMPARE(w.currentName(), nameOf(i));
+            QTRY_VERIFY2_WITH_TIMEOUT(near(shownCentre(w), colourOf(i)), qPrintable(nameOf(i)),
+                                      kWait);
+            QCOMPARE(w.imagePane->ownSize(), QSize(640, 480));
+            QVERIFY(w.imagePane->picture().width() < 640); // a glance, not the picture
+        }
+        // Stepping stops on p10: its sharp picture replaces the glance.
+        QTest::keyClick(keyTarget(w), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(w, 10) && w.imagePane->picture().width() > 100,
+                                 kWait);
+        QVERIFY(!everEmpty);
+        for (int i = 3; i <= 10; ++i) {
+            QVERIFY2(drawn.any(colourOf(i)), qPrintable(nameOf(i)));
+        }
+        QVERIFY(!drawn.any(colourOf(2))); // left before a glance was wanted
     }
 
     void aJpegDamagedPastItsHeaderIsReportedWhenDecoded() {
@@ -346,9 +399,10 @@ private slots:
         };
         paneTo(QSize(500, 400));
         w.mainWindow->previewCurrentEntry();
-        QTRY_VERIFY_WITH_TIMEOUT(w.imagePane->isVisible(), kWait);
+        // The picture shown at start stays until the one for this pane comes.
+        QTRY_COMPARE_WITH_TIMEOUT(w.imagePane->picture().size(), QSize(500, 333), kWait);
+        QVERIFY(w.imagePane->isVisible());
         QCOMPARE(w.imagePane->drawnRect().size(), QSize(500, 333));
-        QCOMPARE(w.imagePane->picture().size(), QSize(500, 333));
 
         paneTo(QSize(1250, 1000));
         // Stretched until the resize settles, then decoded for the new size.

@@ -97,6 +97,30 @@ private slots:
         QCOMPARE(doc->blockCount(), 5002);
     }
 
+    // Strike-through, raised and lowered text are drawn so; hidden text is
+    // not there at all.
+    void richTextDrawsStrikeThroughRaisedAndLoweredText() {
+        QTemporaryDir dir;
+        const std::string path = t::folderOf(dir) + "b.rtf";
+        t::writeFile(path, "{\\rtf1 a{\\strike s}{\\super 2}{\\sub 3}{\\v hidden}{\\up6 u}\\par}");
+        TextPane pane;
+        QSignalSpy loaded(&pane, &TextPane::loaded);
+        pane.load(path);
+        QVERIFY(!pane.loading() || loaded.wait(kLoadWait));
+        const QTextBlock block = pane.richView()->document()->firstBlock();
+        QCOMPARE(block.text(), QStringLiteral("as23u"));
+        QMap<QString, QTextCharFormat> formats;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            formats[it.fragment().text()] = it.fragment().charFormat();
+        }
+        QVERIFY(!formats.value("a").fontStrikeOut());
+        QVERIFY(formats.value("s").fontStrikeOut());
+        QCOMPARE(formats.value("2").verticalAlignment(), QTextCharFormat::AlignSuperScript);
+        QCOMPARE(formats.value("3").verticalAlignment(), QTextCharFormat::AlignSubScript);
+        QCOMPARE(formats.value("u").verticalAlignment(), QTextCharFormat::AlignSuperScript);
+        QCOMPARE(formats.value("a").verticalAlignment(), QTextCharFormat::AlignNormal);
+    }
+
     // A file beyond the limit, and a file cut while it loads: the last line
     // says what is shown, with the byte counts.
     void theLastLineTellsWhatIsNotShown() {

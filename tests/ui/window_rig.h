@@ -93,6 +93,10 @@ struct WindowRig {
     std::string display = folderOf(displayDir);
     std::string output = folderOf(outputDir);
     std::string settings = program + "harpoly.ini";
+    // Where start-up puts them for a portable copy; a test of another
+    // install sets them from locateSettings before create().
+    std::string defaultFolder = program;
+    std::string preparedSettings;
     RecordingPrompter prompter;
     ui::Clock clock;      // the system's while empty; set before create()
     QStringList reported; // what reached the application's error handler
@@ -137,7 +141,9 @@ struct WindowRig {
     void create() {
         auto* app = ui::HarpolyApplication::instance();
         windows = std::make_unique<ui::ProgramWindows>(
-            ui::MainWindowPaths{program, program, settings}, app, clock);
+            ui::MainWindowPaths{program, defaultFolder, settings, preparedSettings,
+                                program + "batches/"},
+            app, clock);
         mainWindow = &windows->main();
         fullScreen = &windows->fullScreen();
         shortcutDialog = &windows->shortcutKeys();

@@ -6,7 +6,8 @@ namespace harpoly {
 
 bool isExistingDirectory(const std::string& path) {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && path.front() == '/' && ::stat(path.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
 }
 
 std::string existingFolderOr(const std::string& folder, const std::string& fallback) {

@@ -4,7 +4,9 @@
 
 namespace harpoly {
 
-// Whether `path` names an existing directory (following symbolic links).
+// Whether `path` names an existing directory (following symbolic links). A
+// relative path names none: the program never resolves a folder against the
+// process's working folder.
 bool isExistingDirectory(const std::string& path);
 
 // The folder itself while it exists, else `fallback`: a display or output

@@ -16,6 +16,12 @@ public:
                      const std::string& detail = {}) = 0;
     // A message with OK.
     virtual void notice(const std::string& text, const std::string& caption) = 0;
+    // A failure told in a box with OK, for a window that is about to go and
+    // so cannot show it in its information panel. A notice unless the
+    // prompter shows failures in a look of their own.
+    virtual void failure(const std::string& text, const std::string& caption) {
+        notice(text, caption);
+    }
 };
 
 // The busy indicator around a batch operation: begin() with the number of

@@ -9,6 +9,7 @@ class FileListPort;
 class Prompter;
 class BusyIndicator;
 class CodePage;
+class UndoHistory;
 
 // move(from, to): moves one file and never replaces an existing one; returns
 // success. The program passes moveFileNoReplace; tests and dry runs their own.
@@ -21,6 +22,8 @@ struct BatchPorts {
     BusyIndicator& busy;
     MoveFn move;
     const CodePage& codePage;
+    // Where the batch records what it changes, for the undo; none: unrecorded.
+    UndoHistory* history = nullptr;
 };
 
 // The full path of a list entry: `folder` + `name`, appended directly as the

@@ -4,6 +4,7 @@
 #include "core/app/ui_ports.h"
 #include "core/browse/file_list_port.h"
 #include "core/browse/file_name.h"
+#include "core/undo/batch_recorder.h"
 
 namespace harpoly {
 
@@ -63,6 +64,8 @@ bool selectJpegsBySize(const BatchPorts& ports, const std::string& displayFolder
     const int current = list.currentIndex();
     const std::string currentName = current >= 0 ? list.name(current) : std::string();
 
+    // The moves may cross file systems: the record is on disk before the first.
+    BatchRecorder record(ports.history, caption, BatchRecorder::Flush::First);
     ports.busy.begin(list.count());
     try {
         JpegSizeReader reader;
@@ -71,7 +74,10 @@ bool selectJpegsBySize(const BatchPorts& ports, const std::string& displayFolder
             if (isJpegName(name, ports.codePage)) {
                 const std::string from = pathInFolder(displayFolder, name);
                 if (condition.matches(reader.read(from))) {
-                    (void)ports.move(from, pathInFolder(outputFolder, name));
+                    const std::string to = pathInFolder(outputFolder, name);
+                    if (ports.move(from, to)) {
+                        record.moved(from, to);
+                    }
                 }
             }
             ports.busy.step();
@@ -79,10 +85,12 @@ bool selectJpegsBySize(const BatchPorts& ports, const std::string& displayFolder
     } catch (...) {
         // The files moved so far are gone from the folder: show the list as
         // it now is, then let the error be reported.
+        record.finish();
         ports.busy.end();
         list.refresh(currentName);
         throw;
     }
+    record.finish();
     ports.busy.end();
     list.refresh(currentName);
     return true;

@@ -4,6 +4,7 @@
 #include "core/app/ui_ports.h"
 #include "core/browse/file_list_port.h"
 #include "core/platform/shown_name.h"
+#include "core/undo/batch_recorder.h"
 
 #include <vector>
 
@@ -51,13 +52,20 @@ bool runRenameWalk(const BatchPorts& ports, const std::string& folder, const std
 
     std::string reselect;
     const int current = list.currentIndex();
+    BatchRecorder record(ports.history, caption, BatchRecorder::Flush::AtEnd);
     ports.busy.begin(list.count());
     auto next = plan.begin();
     for (int i = 0; i < list.count(); ++i) {
         if (next != plan.end() && next->index == i) {
-            const bool ok =
-                staysInFolder(next->newName) && ports.move(pathInFolder(folder, next->oldName),
-                                                           pathInFolder(folder, next->newName));
+            bool ok = false;
+            if (staysInFolder(next->newName)) {
+                const std::string from = pathInFolder(folder, next->oldName);
+                const std::string to = pathInFolder(folder, next->newName);
+                ok = ports.move(from, to);
+                if (ok) {
+                    record.renamed(folder, next->oldName, next->newName);
+                }
+            }
             if (i == current) {
                 reselect = ok ? next->newName : next->oldName;
             }
@@ -65,6 +73,7 @@ bool runRenameWalk(const BatchPorts& ports, const std::string& folder, const std
         }
         ports.busy.step();
     }
+    record.finish();
     ports.busy.end();
     list.refresh(reselect);
     return true;

@@ -4,6 +4,8 @@
 #include "core/app/ui_ports.h"
 #include "core/batch/batch_ports.h"
 #include "core/browse/file_list_port.h"
+#include "core/platform/file_identity.h"
+#include "core/undo/batch_recorder.h"
 
 namespace harpoly {
 
@@ -41,16 +43,21 @@ bool changeTimestamps(const TimestampPorts& ports, const std::string& folder,
                        true)) {
         return false;
     }
+    BatchRecorder record(ports.history, caption, BatchRecorder::Flush::First);
     ports.busy.begin(list.count());
     for (int i = 0; i < list.count(); ++i) {
         if (list.isSelected(i)) {
             // A file that cannot be opened for writing keeps its times; the
             // walk goes on without a message.
-            (void)ports.setWriteTime(pathInFolder(folder, list.name(i)), moment.seconds,
-                                     moment.nanoseconds);
+            const std::string path = pathInFolder(folder, list.name(i));
+            const auto before = timesOf(path);
+            if (ports.setWriteTime(path, moment.seconds, moment.nanoseconds) && before) {
+                record.retimed(path, *before);
+            }
         }
         ports.busy.step();
     }
+    record.finish();
     ports.busy.end();
     if (ports.previewCurrent) {
         ports.previewCurrent();

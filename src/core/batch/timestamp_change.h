@@ -9,6 +9,7 @@ namespace harpoly {
 class FileListPort;
 class Prompter;
 class BusyIndicator;
+class UndoHistory;
 
 // A local date and time of day as the two pickers hold them.
 struct LocalMoment {
@@ -35,6 +36,8 @@ struct TimestampPorts {
     BusyIndicator& busy;
     SetWriteTimeFn setWriteTime;
     std::function<void()> previewCurrent; // shows the current file again
+    // Where the old times are recorded, for the undo; none: unrecorded.
+    UndoHistory* history = nullptr;
 };
 
 // The choices of the time kind list.

@@ -2,8 +2,10 @@
 
 #include "core/browse/charset_decode.h"
 
+#include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -25,16 +27,60 @@ constexpr std::size_t kMaxFormats = 65536;
 
 enum class Destination { Text, Skip, FontTable, ColourTable };
 
-struct GroupState {
-    Destination dest = Destination::Text;
+// The character format of a run.
+struct CharFormat {
     int font = -1;
     int halfPoints = 0; // 0: none set
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strike = false;
+    RtfVertical vertical = RtfVertical::Baseline;
     int colour = 0;
+};
+
+// The kind of text that follows, named by \loch, \hich, \dbch (and \rtlch
+// for right-to-left text): each has its own associated properties.
+enum class TextKind { Plain, LowAnsi, HighAnsi, DoubleByte, RightToLeft, Count };
+
+// Associated properties of one kind of text: those its \a... words set; the
+// rest come from the plain format.
+struct AssociatedFormat {
+    std::optional<int> font;
+    std::optional<int> halfPoints;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<bool> underline;
+    std::optional<bool> strike;
+    std::optional<RtfVertical> vertical;
+    std::optional<int> colour;
+};
+
+struct GroupState {
+    Destination dest = Destination::Text;
+    CharFormat format;
+    std::array<AssociatedFormat, static_cast<std::size_t>(TextKind::Count)> associated{};
+    TextKind kind = TextKind::Plain; // \loch, \hich, \dbch in force
+    bool rightToLeft = false;        // \rtlch in force (until \ltrch)
+    bool hidden = false;             // \v
     int ucSkip = 1;
     RtfAlignment alignment = RtfAlignment::Left;
+
+    // The format that text written now takes.
+    CharFormat effective() const {
+        const AssociatedFormat& a =
+            associated[static_cast<std::size_t>(rightToLeft ? TextKind::RightToLeft : kind)];
+        CharFormat f = format;
+        f.font = a.font.value_or(f.font);
+        f.halfPoints = a.halfPoints.value_or(f.halfPoints);
+        f.bold = a.bold.value_or(f.bold);
+        f.italic = a.italic.value_or(f.italic);
+        f.underline = a.underline.value_or(f.underline);
+        f.strike = a.strike.value_or(f.strike);
+        f.vertical = a.vertical.value_or(f.vertical);
+        f.colour = a.colour.value_or(f.colour);
+        return f;
+    }
 };
 
 struct Font {
@@ -45,8 +91,10 @@ struct Font {
 // An order of formats, for finding a document's one copy of each.
 struct FormatOrder {
     bool operator()(const RtfFormat& a, const RtfFormat& b) const {
-        return std::tie(a.fontFamily, a.pointSize, a.bold, a.italic, a.underline, a.colour) <
-               std::tie(b.fontFamily, b.pointSize, b.bold, b.italic, b.underline, b.colour);
+        return std::tie(a.fontFamily, a.pointSize, a.bold, a.italic, a.underline, a.strike,
+                        a.vertical, a.colour) < std::tie(b.fontFamily, b.pointSize, b.bold,
+                                                         b.italic, b.underline, b.strike,
+                                                         b.vertical, b.colour);
     }
 };
 
@@ -437,32 +485,75 @@ private:
         else if (word == "plain") {
             flush();
             GroupState& s = state();
-            s.font = defaultFont_;
-            s.halfPoints = 0;
-            s.bold = s.italic = s.underline = false;
-            s.colour = 0;
-        } else if (word == "f") {
+            s.format = CharFormat{};
+            s.format.font = defaultFont_;
+            s.associated = {};
+            s.hidden = false;
+        } else if (word == "loch" || word == "hich" || word == "dbch") {
             flush();
-            state().font = p;
-        } else if (word == "fs") {
+            state().kind = word == "loch"   ? TextKind::LowAnsi
+                           : word == "hich" ? TextKind::HighAnsi
+                                            : TextKind::DoubleByte;
+        } else if (word == "rtlch" || word == "ltrch") {
             flush();
-            state().halfPoints = hasParam && param > 0 && param < 32768 ? p : 0;
+            state().rightToLeft = word == "rtlch";
+        } else if (word == "v") {
+            flush();
+            state().hidden = on;
+        } else if (word.size() > 1 && word[0] == 'a' &&
+                   associatedWord(word.substr(1), hasParam, p)) {
+            // An associated property, for the kind of text in force.
+        } else if (!characterWord(state().format, word, hasParam, p)) {
+            if (word == "f") {
+                flush();
+                state().format.font = p;
+            } else {
+                // Any other word is a character of the \u fallback, if one is
+                // pending.
+                consumeSkip();
+            }
+        }
+    }
+
+    // \fs, \b, \i, the underlines, \strike, \super, \sub, \up, \dn, \cf
+    // and the paragraph words; false for any other word.
+    bool characterWord(CharFormat& f, std::string_view word, bool hasParam, int p) {
+        const bool on = !hasParam || p != 0;
+        if (word == "fs") {
+            flush();
+            f.halfPoints = hasParam && p > 0 && p < 32768 ? p : 0;
         } else if (word == "b") {
             flush();
-            state().bold = on;
+            f.bold = on;
         } else if (word == "i") {
             flush();
-            state().italic = on;
+            f.italic = on;
         } else if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" ||
                    word == "uldash" || word == "ulth" || word == "ulwave") {
             flush();
-            state().underline = on;
+            f.underline = on;
         } else if (word == "ulnone") {
             flush();
-            state().underline = false;
+            f.underline = false;
+        } else if (word == "strike" || word == "striked") {
+            flush();
+            f.strike = on;
+        } else if (word == "super" || word == "sub") {
+            flush();
+            f.vertical = word == "super" ? RtfVertical::Super : RtfVertical::Sub;
+        } else if (word == "nosupersub") {
+            flush();
+            f.vertical = RtfVertical::Baseline;
+        } else if (word == "up" || word == "dn") {
+            // Raised or lowered by a number of half-points (6 by default).
+            flush();
+            const bool moved = !hasParam || p != 0;
+            f.vertical = !moved         ? RtfVertical::Baseline
+                         : word == "up" ? RtfVertical::Super
+                                        : RtfVertical::Sub;
         } else if (word == "cf") {
             flush();
-            state().colour = p;
+            f.colour = p;
         }
         // Paragraph format.
         else if (word == "pard") {
@@ -476,9 +567,51 @@ private:
         } else if (word == "qj") {
             state().alignment = RtfAlignment::Justify;
         } else {
-            // Any other word is a character of the \u fallback, if one is pending.
-            consumeSkip();
+            return false;
         }
+        return true;
+    }
+
+    // An associated property word without its leading "a" (\ab: "b"): sets
+    // the property for the kind of text in force. False when it is none.
+    bool associatedWord(std::string_view word, bool hasParam, int p) {
+        GroupState& s = state();
+        AssociatedFormat& a =
+            s.associated[static_cast<std::size_t>(s.rightToLeft ? TextKind::RightToLeft : s.kind)];
+        if (word == "f") {
+            flush();
+            a.font = p;
+            return true;
+        }
+        // The associated word sets what the plain one would, in a copy; only
+        // the property it names is kept for this kind of text.
+        CharFormat f = s.effective();
+        const std::string_view w = word;
+        if (w == "fs") {
+            characterWord(f, w, hasParam, p);
+            a.halfPoints = f.halfPoints;
+        } else if (w == "b") {
+            characterWord(f, w, hasParam, p);
+            a.bold = f.bold;
+        } else if (w == "i") {
+            characterWord(f, w, hasParam, p);
+            a.italic = f.italic;
+        } else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "ulnone") {
+            characterWord(f, w, hasParam, p);
+            a.underline = f.underline;
+        } else if (w == "strike") {
+            characterWord(f, w, hasParam, p);
+            a.strike = f.strike;
+        } else if (w == "up" || w == "dn") {
+            characterWord(f, w, hasParam, p);
+            a.vertical = f.vertical;
+        } else if (w == "cf") {
+            characterWord(f, w, hasParam, p);
+            a.colour = f.colour;
+        } else {
+            return false;
+        }
+        return true;
     }
 
     void setDestination(Destination d) {
@@ -515,6 +648,9 @@ private:
         case Destination::Text:
             break;
         }
+        if (state().hidden) {
+            return;
+        }
         const int cp = currentCodePage();
         if (cp != pendingCodePage_) {
             flush();
@@ -531,7 +667,7 @@ private:
 
     // Text given as UTF-8 (a symbol word or a \u character).
     void symbol(std::string_view utf8) {
-        if (state().dest != Destination::Text) {
+        if (state().dest != Destination::Text || state().hidden) {
             return;
         }
         flush();
@@ -544,7 +680,7 @@ private:
         }
         const auto unit = static_cast<char32_t>(value & 0xFFFF);
         skipCount_ = state().ucSkip;
-        if (state().dest != Destination::Text) {
+        if (state().dest != Destination::Text || state().hidden) {
             return;
         }
         std::string out;
@@ -592,7 +728,7 @@ private:
     }
 
     int currentCodePage() const {
-        const auto it = fonts_.find(stack_.back().font);
+        const auto it = fonts_.find(stack_.back().effective().font);
         if (it != fonts_.end() && it->second.codePage != 0) {
             return it->second.codePage;
         }
@@ -623,7 +759,7 @@ private:
             return;
         }
         textBytes_ += text.size();
-        const GroupState& s = state();
+        const CharFormat s = state().effective();
         RtfFormat format;
         const int fontIndex = s.font >= 0 ? s.font : defaultFont_;
         const auto font = fonts_.find(fontIndex);
@@ -634,6 +770,8 @@ private:
         format.bold = s.bold;
         format.italic = s.italic;
         format.underline = s.underline;
+        format.strike = s.strike;
+        format.vertical = s.vertical;
         if (s.colour > 0 && static_cast<std::size_t>(s.colour) < colours_.size() &&
             colours_[s.colour].set) {
             format.colour = colours_[s.colour].value;

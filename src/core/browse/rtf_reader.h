@@ -11,6 +11,9 @@
 
 namespace harpoly {
 
+// Raised or lowered text: \super and \up, \sub and \dn.
+enum class RtfVertical { Baseline, Super, Sub };
+
 // A character format. The runs of a document share their formats: a
 // document of millions of runs holds each distinct format once.
 struct RtfFormat {
@@ -19,6 +22,8 @@ struct RtfFormat {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strike = false;
+    RtfVertical vertical = RtfVertical::Baseline;
     std::optional<std::uint32_t> colour; // 0xRRGGBB from the colour table
     bool operator==(const RtfFormat&) const = default;
 };
@@ -114,6 +119,9 @@ bool isRichText(std::string_view bytes);
 // document information, headers, footers and every "\*" destination are
 // skipped, groups left open at the end are closed, extra closing braces are
 // ignored. Nesting depth is handled with an explicit stack (no recursion).
+// Associated character properties (\af, \afs, \ab, \ai, \aul, \astrike,
+// \acf, \aup, \adn) given after \loch, \hich, \dbch or \rtlch format the
+// text of that kind that follows; hidden text (\v) is left out.
 // `\'hh` bytes are decoded in the document's code page (\ansicpg932 CP932,
 // \ansicpg1252 or plain \ansi CP1252, \fcharset128 fonts CP932). Reading
 // stops once `maxTextBytes` of text (UTF-8) have been produced, and ends

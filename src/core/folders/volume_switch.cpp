@@ -5,24 +5,27 @@
 #include "core/platform/volumes.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace harpoly {
 
-std::string openingFolder(const std::string& wanted, const VolumeFolders& folders) {
+namespace {
+
+bool isAbsoluteFolder(const std::string& path) {
     struct stat st {};
-    if (!wanted.empty() && ::stat(wanted.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return !path.empty() && path.front() == '/' && ::stat(path.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string openingFolder(const std::string& wanted, const VolumeFolders& folders) {
+    if (isAbsoluteFolder(wanted)) {
         return wanted;
     }
-    if (!folders.processFolder().empty()) {
+    if (isAbsoluteFolder(folders.processFolder())) {
         return folders.processFolder();
     }
-    std::string cwd(4096, '\0');
-    if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-        return "/";
-    }
-    cwd.resize(cwd.find('\0'));
-    return cwd;
+    return "/";
 }
 
 std::vector<std::string> outputFolderComponents(const std::string& outputFolder,

@@ -10,7 +10,8 @@ class VolumeFolders;
 class VolumeSource;
 
 // The folder a chooser opens on: `wanted` when it is an existing folder, else
-// the folder made current last, else the process's working directory.
+// the program's current folder (the one made current last), else "/". The
+// process's working folder plays no part.
 std::string openingFolder(const std::string& wanted, const VolumeFolders& folders);
 
 // The folder names of the output folder below the volume that holds it:

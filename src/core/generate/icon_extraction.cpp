@@ -7,6 +7,7 @@
 #include "core/imaging/icon_writers.h"
 #include "core/platform/shown_name.h"
 #include "core/platform/whole_file.h"
+#include "core/undo/batch_recorder.h"
 
 namespace harpoly {
 
@@ -86,6 +87,7 @@ IconExtractResult extractIcons(const IconExtractRequest& request, FileListPort& 
         }
         busy.end();
     };
+    BatchRecorder record(request.history, request.caption, BatchRecorder::Flush::First);
     busy.begin(count);
     try {
         const std::string stem = iconStem(request.outputFolder, request.name);
@@ -93,18 +95,23 @@ IconExtractResult extractIcons(const IconExtractRequest& request, FileListPort& 
         for (int i = 0; i < count; ++i) {
             const IconImage icon = source.icon(i, kLargeIconSize);
             if (known) {
-                overwriteFile(
-                    iconPictureName(stem, i, request.formatIndex),
-                    encodeIconPicture(icon, static_cast<IconFormat>(request.formatIndex)));
+                const std::string path = iconPictureName(stem, i, request.formatIndex);
+                const auto bytes =
+                    encodeIconPicture(icon, static_cast<IconFormat>(request.formatIndex));
+                const BatchRecorder::Prior prior = record.beforeWriting(path);
+                overwriteFile(path, bytes);
+                record.written(path, prior);
             }
             busy.step();
         }
     } catch (...) {
         // A picture that cannot be written ends the loop; the window does not
         // stay busy (progress bar and wait cursor) behind the reported error.
+        record.finish();
         finish();
         throw;
     }
+    record.finish();
     finish();
     return IconExtractResult::Written;
 }

@@ -12,6 +12,7 @@ namespace harpoly {
 class BusyIndicator;
 class FileListPort;
 class Prompter;
+class UndoHistory;
 
 // The picture formats of the icon tab, in the order of its drop-down.
 enum class IconFormat { Ico = 0, Bmp = 1, Jpeg = 2 };
@@ -39,6 +40,8 @@ struct IconExtractRequest {
     std::string outputFolder;  // ends with "/"
     int formatIndex = 1;
     std::string caption; // the tab's caption
+    // Where the pictures written are recorded, for the undo; none: unrecorded.
+    UndoHistory* history = nullptr;
 };
 
 enum class IconExtractResult { NoIcons, Cancelled, Written };

@@ -6,6 +6,7 @@
 #include "core/generate/list_format.h"
 #include "core/platform/shown_name.h"
 #include "core/platform/whole_file.h"
+#include "core/undo/batch_recorder.h"
 
 #include <sys/stat.h>
 
@@ -66,7 +67,14 @@ ListFileResult makeListFile(const ListFileRequest& request, FileListPort& list, 
         return ListFileResult::Cancelled;
     }
     const std::string text = joinCrLf(lines);
-    overwriteFile(path, std::string_view(text));
+    {
+        // The page it writes over is kept on record first, so that the undo
+        // can put it back.
+        BatchRecorder record(request.history, request.caption, BatchRecorder::Flush::First);
+        const BatchRecorder::Prior prior = record.beforeWriting(path);
+        overwriteFile(path, std::string_view(text));
+        record.written(path, prior);
+    }
     list.refresh(currentName(list));
     return ListFileResult::Written;
 }

@@ -7,6 +7,7 @@ namespace harpoly {
 
 class FileListPort;
 class Prompter;
+class UndoHistory;
 
 // What the link tab's button works with.
 struct ListFileRequest {
@@ -16,6 +17,8 @@ struct ListFileRequest {
     std::string caption;       // the tab's caption
     std::string displayFolder; // ends with "/"
     std::string settingsPath;  // harpoly.ini, read afresh for the [Ext] list
+    // Where the page written is recorded, for the undo; none: unrecorded.
+    UndoHistory* history = nullptr;
 };
 
 enum class ListFileResult { Written, NothingListed, Cancelled };

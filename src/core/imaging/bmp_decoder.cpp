@@ -1,6 +1,7 @@
 #include "core/imaging/bmp_decoder.h"
 
 #include "core/errors.h"
+#include "core/imaging/jpeg_segments.h"
 #include "core/platform/byte_source.h"
 
 #include <algorithm>
@@ -89,7 +90,15 @@ struct Header {
     bool hasAlphaMask = false;
     std::vector<std::uint32_t> palette;
     std::size_t pixelOffset = 0;
+    // An embedded colour profile (version 5 headers): where it lies in the
+    // file and its length; 0 when there is none.
+    std::uint64_t profileAt = 0;
+    std::uint32_t profileSize = 0;
 };
+
+// Colour space types of version 4 and 5 headers.
+constexpr std::uint32_t kProfileEmbedded = 0x4D424544; // 'MBED'
+constexpr std::size_t kFileHeaderBytes = 14;
 
 Header readHeader(ByteSource& source) {
     const std::uint64_t size = source.size();
@@ -145,7 +154,17 @@ Header readHeader(ByteSource& source) {
                 paletteAt += 4 * count;
             }
             h.hasAlphaMask = h.masks[3] != 0;
-        } else if (infoSize >= 108) {
+        }
+        // Version 5 headers may embed a colour profile, placed from the start
+        // of the information header. A linked one names a file on the
+        // machine that wrote the bitmap and is not followed: the pixels are
+        // taken as sRGB, as they are for the sRGB and system colour spaces.
+        if (infoSize == 124 && r.u32(kFileHeaderBytes + 56) == kProfileEmbedded) {
+            h.profileAt =
+                kFileHeaderBytes + static_cast<std::uint64_t>(r.u32(kFileHeaderBytes + 112));
+            h.profileSize = r.u32(kFileHeaderBytes + 116);
+        }
+        if (h.compression != kBitfields && h.compression != kAlphaBitfields && infoSize >= 108) {
             // A version 4/5 header names an alpha mask also for plain 32-bit data.
             h.hasAlphaMask = h.compression == kRgb && h.bitCount == 32 && r.u32(66) != 0;
             if (h.hasAlphaMask) {
@@ -633,6 +652,10 @@ DecodedPicture decodeBmp(ByteSource& source, std::stop_token stop) {
     }
     if (stop.stop_requested()) {
         return {};
+    }
+    // A profile that does not lie within the file is no profile.
+    if (h.profileSize > 0 && h.profileSize <= kMaxColourProfileBytes) {
+        pic.colourProfile = source.bytes(h.profileAt, h.profileSize);
     }
     return pic;
 }

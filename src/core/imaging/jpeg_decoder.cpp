@@ -1,7 +1,11 @@
 #include "core/imaging/jpeg_decoder.h"
 
 #include "core/errors.h"
+#include "core/imaging/colour_profile.h"
+#include "core/imaging/exif_reader.h"
 #include "core/imaging/fit_rect.h"
+#include "core/imaging/jpeg_segments.h"
+#include "core/imaging/orientation.h"
 #include "core/imaging/row_shrinker.h"
 #include "core/platform/whole_file.h"
 
@@ -27,6 +31,9 @@ namespace {
 constexpr std::size_t kWholeFileLimit = 64u << 20;
 // Headers (with EXIF, ICC and other application segments) end well before this.
 constexpr std::uint64_t kMaxHeaderBytes = 16u << 20;
+// Of a file too large to read whole, this much of its start is searched for
+// the EXIF block and the colour profile.
+constexpr std::size_t kStreamedSegmentBytes = 1u << 20;
 // Memory libjpeg itself may use (the coefficient buffers of progressive files
 // grow with the picture, whatever the output scale).
 constexpr long kLibjpegMemoryLimit = 512L << 20;
@@ -177,6 +184,19 @@ void fdSkip(j_decompress_ptr cinfo, long count) {
 }
 void fdTerm(j_decompress_ptr) {}
 
+// The libjpeg scale denominator whose output still covers a drawn size of
+// drawnWidth x drawnHeight; libjpeg's scaled output is the size divided by
+// the denominator, rounded up.
+int scaleFor(int width, int height, int drawnWidth, int drawnHeight) {
+    for (int denom = 8; denom > 1; denom /= 2) {
+        if ((width + denom - 1) / denom >= drawnWidth &&
+            (height + denom - 1) / denom >= drawnHeight) {
+            return denom;
+        }
+    }
+    return 1;
+}
+
 // Everything the decode touches lives here, outside the function that calls
 // setjmp, so that a longjmp out of libjpeg skips no destructor.
 struct DecodeJob {
@@ -185,6 +205,9 @@ struct DecodeJob {
     jpeg_progress_mgr progress{};
     DecodeTarget target;
     std::uint64_t dataBytes = 0; // the whole file's or buffer's size
+    // From the header segments, for a picture decoded as it is shown.
+    int orientation = 1;
+    std::vector<std::uint8_t> profile;
     bool created = false;
     bool tooLarge = false;
     DecodedPicture result;
@@ -200,21 +223,6 @@ struct DecodeJob {
         }
     }
 };
-
-// Adobe applications store the inks inverted (255 means no ink), which is
-// what the multiplication below wants; plain CMYK is turned round first.
-inline std::uint32_t cmykToArgb(unsigned c, unsigned m, unsigned y, unsigned k, bool inverted) {
-    if (!inverted) {
-        c = 255 - c;
-        m = 255 - m;
-        y = 255 - y;
-        k = 255 - k;
-    }
-    const unsigned r = (c * k + 127) / 255;
-    const unsigned g = (m * k + 127) / 255;
-    const unsigned b = (y * k + 127) / 255;
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
 
 // Returns false when libjpeg reported an error (the kind is in job.err.code).
 bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSource* stream) {
@@ -259,10 +267,23 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
 
     const int width = static_cast<int>(cinfo.image_width);
     const int height = static_cast<int>(cinfo.image_height);
-    job.result.width = width;
-    job.result.height = height;
+    // The box is filled by the picture as it is seen; the decode works on the
+    // stored one, whose drawn size is the upright one turned back.
+    const bool turned = swapsSides(job.orientation);
+    job.result.width = turned ? height : width;
+    job.result.height = turned ? width : height;
+    job.result.orientation = job.orientation;
+    const DecodeTarget& target = job.target;
+    const bool fitted = target.boxWidth > 0 && target.boxHeight > 0;
+    DrawRect drawn{0, 0, width, height};
+    if (fitted) {
+        drawn = pictureRect(job.result.width, job.result.height, target.boxWidth, target.boxHeight);
+        if (turned) {
+            std::swap(drawn.width, drawn.height);
+        }
+    }
 
-    int denom = jpegScaleDenominator(width, height, job.target.boxWidth, job.target.boxHeight);
+    int denom = target.quick ? 8 : fitted ? scaleFor(width, height, drawn.width, drawn.height) : 1;
     const auto scaledPixels = [&](int d) {
         return static_cast<long long>((width + d - 1) / d) * ((height + d - 1) / d);
     };
@@ -277,6 +298,10 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
     cinfo.scale_denom = static_cast<unsigned>(denom);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    // CMYK samples with a profile are kept as they are, packed four to a
+    // pixel, until the picture has its drawn size: the profile turns them
+    // into colours then.
+    const bool keepCmyk = cmyk && !job.profile.empty();
     // At a reduced scale the picture is shrunk again on screen: the faster
     // integer transform and plain chroma replication are not visible there.
     if (denom > 1) {
@@ -295,9 +320,7 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
     // into the picture.
     std::optional<RowShrinker>& shrinker = job.shrinker;
     std::vector<std::uint32_t>& strip = job.strip;
-    if (job.target.drawnSize && job.target.boxWidth > 0 && job.target.boxHeight > 0) {
-        const DrawRect drawn =
-            pictureRect(width, height, job.target.boxWidth, job.target.boxHeight);
+    if ((target.drawnSize || target.quick) && fitted) {
         if (drawn.width < outWidth || drawn.height < outHeight) {
             shrinker.emplace(outWidth, outHeight, std::max(1, std::min(drawn.width, outWidth)),
                              std::max(1, std::min(drawn.height, outHeight)));
@@ -337,7 +360,9 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
             const bool inverted = cinfo.saw_Adobe_marker;
             const unsigned char* p = job.cmykRow.data();
             for (std::size_t x = 0; x < rowPixels; ++x, p += 4) {
-                into[x] = cmykToArgb(p[0], p[1], p[2], p[3], inverted);
+                into[x] = keepCmyk ? static_cast<std::uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 |
+                                         static_cast<std::uint32_t>(p[3]) << 24
+                                   : cmykToArgb(p[0], p[1], p[2], p[3], inverted);
             }
         } else {
             JSAMPROW rows[kStripRows];
@@ -355,6 +380,15 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
     if (shrinker) {
         image = shrinker->take();
     }
+    // The colours, then the turn, on the picture at the size it is handed over.
+    if (keepCmyk) {
+        if (!convertCmykToSrgb(image, job.profile, cinfo.saw_Adobe_marker)) {
+            cmykToRgbWithoutProfile(image, cinfo.saw_Adobe_marker);
+        }
+    } else if (!cmyk && !job.profile.empty()) {
+        convertRgbToSrgb(image, job.profile);
+    }
+    image = turnUpright(std::move(image), job.orientation);
     // Every row is in: what follows the picture data (a missing end marker,
     // trailing bytes) does not matter, so the rest of the file is not read.
     job.err.pictureComplete = true;
@@ -394,6 +428,16 @@ DecodedPicture decode(DecodeJob& job, const unsigned char* data, std::size_t siz
         raise(kind::InvalidGraphic, "JPEG picture too large");
     }
     return std::move(job.result);
+}
+
+// For a picture decoded as it is shown: its orientation and colour profile.
+void takeHeaderSegments(DecodeJob& job, std::span<const std::uint8_t> data) {
+    if (!job.target.asShown) {
+        return;
+    }
+    const JpegHeaderSegments segments = readJpegHeaderSegments(data);
+    job.orientation = readExif(segments.exif).orientation;
+    job.profile = joinIccChunks(segments.iccChunks);
 }
 
 } // namespace
@@ -447,14 +491,7 @@ int jpegScaleDenominator(int width, int height, int needWidth, int needHeight) {
         return 1;
     }
     const DrawRect drawn = pictureRect(width, height, needWidth, needHeight);
-    // libjpeg's scaled output is the size divided by the denominator, rounded up.
-    for (int denom = 8; denom > 1; denom /= 2) {
-        if ((width + denom - 1) / denom >= drawn.width &&
-            (height + denom - 1) / denom >= drawn.height) {
-            return denom;
-        }
-    }
-    return 1;
+    return scaleFor(width, height, drawn.width, drawn.height);
 }
 
 DecodedPicture decodeJpegMemory(const unsigned char* data, std::size_t size,
@@ -465,6 +502,7 @@ DecodedPicture decodeJpegMemory(const unsigned char* data, std::size_t size,
     auto job = std::make_unique<DecodeJob>();
     job->target = target;
     job->dataBytes = size;
+    takeHeaderSegments(*job, {data, size});
     return decode(*job, data, size, nullptr);
 }
 
@@ -480,6 +518,11 @@ DecodedPicture decodeJpegFile(const std::string& path, const DecodeTarget& targe
         raise(kind::JPEG, "not a JPEG file");
     }
     if (file.size() > kWholeFileLimit) {
+        if (target.asShown) {
+            std::vector<std::uint8_t> start(kStreamedSegmentBytes);
+            start.resize(file.readAt(0, start.data(), start.size()));
+            takeHeaderSegments(*job, start);
+        }
         auto stream = std::make_unique<FdSource>();
         stream->fd = file.fd();
         return decode(*job, nullptr, 0, stream.get());
@@ -490,6 +533,7 @@ DecodedPicture decodeJpegFile(const std::string& path, const DecodeTarget& targe
     if (bytes.size == 0) {
         raise(kind::JPEG, "empty JPEG file");
     }
+    takeHeaderSegments(*job, {bytes.data.get(), bytes.size});
     return decode(*job, bytes.data.get(), bytes.size, nullptr);
 }
 

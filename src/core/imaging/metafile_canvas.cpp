@@ -107,13 +107,7 @@ void Canvas::setMapMode(int mode) {
     if (mode < 1 || mode > 8) {
         return;
     }
-    MapMode m = static_cast<MapMode>(mode);
-    if (device_.wmf) {
-        // A WMF is played into the picture's box: the window always maps
-        // onto the viewport, keeping its aspect only when isotropic.
-        m = m == MapMode::Isotropic ? MapMode::Isotropic : MapMode::Anisotropic;
-    }
-    dc_.mapMode = m;
+    dc_.mapMode = static_cast<MapMode>(mode);
     mappingChanged();
 }
 
@@ -1019,6 +1013,15 @@ void Canvas::bitmap(double x, double y, double w, double h, std::int32_t image, 
     }
     const RgbaImage& img = out_.images[static_cast<std::size_t>(image)];
     // A source rectangle given upside down or mirrored turns the picture.
+    // No bitmap is wider than kMaxMetafileSide: larger figures mean nothing
+    // and are kept from overflowing.
+    const auto bound = [](int v) {
+        return std::clamp(v, -4 * kMaxMetafileSide, 4 * kMaxMetafileSide);
+    };
+    srcX = bound(srcX);
+    srcY = bound(srcY);
+    srcW = bound(srcW);
+    srcH = bound(srcH);
     if (srcW < 0) {
         srcX += srcW;
         srcW = -srcW;

@@ -100,8 +100,8 @@ struct Device {
     Matrix toPicture;            // device pixels to picture pixels
     double pxPerMmX = 96 / 25.4; // resolution of the fixed mapping modes
     double pxPerMmY = 96 / 25.4;
-    // WMF: the mapping mode records pick isotropic or not; the window always
-    // maps onto the viewport, which starts as the whole picture.
+    // WMF: the player starts in MM_ANISOTROPIC with the window on the
+    // viewport (an EMF starts in MM_TEXT).
     bool wmf = false;
 };
 
@@ -115,6 +115,7 @@ public:
     const DcState& dc() const { return dc_; }
     // Reached a limit: the players stop, and the picture is marked cut.
     bool full() const { return full_; }
+    const MetafileLimits& limits() const { return limits_; }
 
     // Mapping (logical units, as the records give them).
     void setMapMode(int mode);

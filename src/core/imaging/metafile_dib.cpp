@@ -104,6 +104,18 @@ RgbaImage decodeAlpha32(const Header& h, std::span<const std::uint8_t> bits) {
     return image;
 }
 
+// BI_BITFIELDS with the masks of plain BGRA pixels: alpha blending reads
+// them as it reads BI_RGB ones. The masks follow a 40-byte header and sit
+// inside the larger ones.
+bool standardBgraMasks(std::span<const std::uint8_t> info, const Header& h) {
+    if (h.compression != kBiBitfields || h.size < 40) {
+        return false;
+    }
+    ByteReader r(info);
+    return r.u32(40) == 0x00FF0000u && r.u32(44) == 0x0000FF00u && r.u32(48) == 0x000000FFu &&
+           r.ok();
+}
+
 } // namespace
 
 std::optional<DibShape> dibShape(std::span<const std::uint8_t> info) {
@@ -174,7 +186,8 @@ std::optional<RgbaImage> decodeDib(const DibSource& source, Canvas& canvas) {
         info.resize(tableAt);
         info.insert(info.end(), table.begin(), table.end());
     }
-    if (source.alpha && h->bitCount == 32 && h->compression == kBiRgb) {
+    if (source.alpha && h->bitCount == 32 &&
+        (h->compression == kBiRgb || standardBgraMasks(source.info, *h))) {
         const std::size_t need = static_cast<std::size_t>(pixels) * 4;
         if (source.bits.size() < need || !canvas.reservePixels(pixels)) {
             return std::nullopt;

@@ -1,10 +1,12 @@
 // The EMF record player: each record's fields read with bounds checks and
 // handed to the canvas. A record whose counts do not fit its size is
-// skipped; an unknown record is skipped; EMF+ and other comments are skipped,
-// so a file with EMF+ records draws its plain EMF records.
+// skipped; an unknown record is skipped. EMF+ records in comments go to the
+// EMF+ player: a dual file draws its plain EMF records, a file of EMF+
+// records only draws those (and the EMF records after a GetDC).
 
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/metafile_dib.h"
+#include "core/imaging/metafile_emfplus.h"
 #include "core/imaging/metafile_objects.h"
 #include "core/imaging/metafile_players.h"
 #include "core/imaging/metafile_text.h"
@@ -77,6 +79,7 @@ enum : std::uint32_t {
     kStrokeAndFillPath = 63,
     kStrokePath = 64,
     kSelectClipPath = 67,
+    kComment = 70,
     kAbortPath = 68,
     kFillRgn = 71,
     kFrameRgn = 72,
@@ -119,27 +122,13 @@ bool usesSource(std::uint32_t rop) {
     return ((code >> 2) & 0x33u) != (code & 0x33u);
 }
 
-ClipOp clipOp(std::uint32_t mode) {
-    switch (mode) {
-    case 1:
-        return ClipOp::Intersect;
-    case 2:
-        return ClipOp::Unite;
-    case 3:
-        return ClipOp::Xor;
-    case 4:
-        return ClipOp::Subtract;
-    default:
-        return ClipOp::Replace;
-    }
-}
-
 class EmfPlayer {
 public:
     EmfPlayer(std::span<const std::uint8_t> data, Canvas& canvas, int slots)
-        : data_(data), canvas_(canvas), objects_(slots) {}
+        : data_(data), canvas_(canvas), objects_(slots), plus_(canvas) {}
 
     bool run() {
+        plus_.setEmfDraws(drawsAnything());
         std::size_t pos = 0;
         while (pos + 8 <= data_.size() && !canvas_.full()) {
             ByteReader head(data_.subspan(pos, 8));
@@ -152,13 +141,43 @@ public:
                 return true;
             }
             rec_ = data_.subspan(pos, size);
-            play(type);
+            if (type == kComment && size >= 16) {
+                const std::size_t length = std::min<std::size_t>(u32(8), size - 12);
+                plus_.playComment(rec_.subspan(12, length));
+            } else if (type == kHeader || plus_.drawsEmf()) {
+                play(type);
+            }
             pos += size;
         }
         return true;
     }
 
 private:
+    // Whether any record draws: some files whose EMF+ header says they are
+    // dual hold no EMF drawing at all, and are drawn from their EMF+ records.
+    bool drawsAnything() const {
+        std::size_t pos = 0;
+        while (pos + 8 <= data_.size()) {
+            ByteReader head(data_.subspan(pos, 8));
+            const std::uint32_t type = head.u32(0);
+            const std::uint32_t size = head.u32(4);
+            if (size < 8 || size > data_.size() - pos || type == kEof) {
+                return false;
+            }
+            if ((type >= kPolyBezier && type <= kPolyPolygon) || type == kSetPixelV ||
+                (type >= kAngleArc && type <= kPie) || type == kLineTo || type == kArcTo ||
+                type == kPolyDraw || (type >= kFillPath && type <= kStrokePath) ||
+                (type >= kFillRgn && type <= kPaintRgn) ||
+                (type >= kBitBlt && type <= kStretchDiBits) ||
+                (type >= kExtTextOutA && type <= kPolyTextOutW) || type == kSmallTextOut ||
+                type == kAlphaBlend || type == kTransparentBlt) {
+                return true;
+            }
+            pos += size;
+        }
+        return false;
+    }
+
     std::uint32_t u32(std::size_t at) { return ByteReader(rec_).u32(at); }
     std::int32_t i32(std::size_t at) { return ByteReader(rec_).i32(at); }
     std::uint16_t u16(std::size_t at) { return ByteReader(rec_).u16(at); }
@@ -442,13 +461,15 @@ private:
         }
         const std::span<const std::uint8_t> bytes =
             rec_.subspan(offString, std::size_t{chars} * unit);
+        const LogFont& font = canvas_.dc().font;
+        const SymbolFont symbol = symbolFont(font.face, font.charset);
         std::string text;
         if (wide) {
-            text = decoder_.utf16(bytes, advances_, folded_);
+            text = decoder_.utf16(bytes, advances_, folded_, symbol);
         } else {
-            text = decoder_.ansi(canvas_.dc().font.charset,
+            text = decoder_.ansi(font.charset,
                                  {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                 advances_, folded_);
+                                 advances_, folded_, symbol);
         }
         canvas_.text(reference, std::move(text), folded_, options, hasRect ? &rect : nullptr);
     }
@@ -477,7 +498,8 @@ private:
         } else {
             units.assign(rec_.begin() + at, rec_.begin() + at + std::size_t{chars} * 2);
         }
-        std::string text = decoder_.utf16(units, {}, folded_);
+        const LogFont& font = canvas_.dc().font;
+        std::string text = decoder_.utf16(units, {}, folded_, symbolFont(font.face, font.charset));
         canvas_.text(reference, std::move(text), folded_, options, hasRect ? &rect : nullptr);
     }
 
@@ -828,6 +850,7 @@ private:
     std::span<const std::uint8_t> data_;
     Canvas& canvas_;
     ObjectTable objects_;
+    EmfPlusPlayer plus_;
     TextDecoder decoder_;
     std::span<const std::uint8_t> rec_;
     std::vector<DPoint> points_;

@@ -197,4 +197,19 @@ void selectObject(Canvas& canvas, const GdiObject& object) {
     }
 }
 
+ClipOp clipOp(std::uint32_t mode) {
+    switch (mode) {
+    case 1:
+        return ClipOp::Intersect;
+    case 2:
+        return ClipOp::Unite;
+    case 3:
+        return ClipOp::Xor;
+    case 4:
+        return ClipOp::Subtract;
+    default:
+        return ClipOp::Replace;
+    }
+}
+
 } // namespace harpoly::metafile

@@ -48,6 +48,10 @@ Brush brushFromStyle(std::uint32_t style, Colour colour, std::uint32_t hatch);
 // NOTSRCERASE, MERGEPAINT; the rarer mixes are drawn as a copy.
 RasterOp rasterOpWithSource(std::uint32_t rop);
 
+// How a region combines with the clip: RGN_AND 1, RGN_OR 2, RGN_XOR 3,
+// RGN_DIFF 4 (EMF+ uses the same numbers); RGN_COPY and the rest replace it.
+ClipOp clipOp(std::uint32_t mode);
+
 // Selects an object into the device context (pens, brushes, fonts,
 // palettes); regions and empty slots are left to the caller.
 void selectObject(Canvas& canvas, const GdiObject& object);

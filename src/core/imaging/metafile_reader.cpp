@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint32_t kEmfSignature = 0x464D4520; // " EMF"
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableSize = 22;
-// Pixels per inch at which a placeable WMF is shown at its own size.
+// Pixels per inch at which a metafile is shown at its own size.
 constexpr double kScreenDpi = 96;
 
 [[noreturn]] void invalid(const char* why) {
@@ -46,6 +46,26 @@ bool isWmfHeader(std::span<const std::uint8_t> data) {
            (version == 0x0100 || version == 0x0300);
 }
 
+// The header's own fields end where its size, its description or its pixel
+// format begins, whichever comes first: extensions past that point are the
+// description's text or the pixel format, not header fields.
+std::size_t emfHeaderFieldsEnd(ByteReader& r, std::uint32_t headerSize) {
+    std::size_t end = headerSize;
+    const std::uint32_t descriptionChars = r.u32(60);
+    const std::uint32_t descriptionAt = r.u32(64);
+    if (descriptionChars > 0 && descriptionAt >= 88 && descriptionAt < end) {
+        end = descriptionAt;
+    }
+    if (end >= 100) {
+        const std::uint32_t pixelFormatBytes = r.u32(88);
+        const std::uint32_t pixelFormatAt = r.u32(92);
+        if (pixelFormatBytes > 0 && pixelFormatAt >= 88 && pixelFormatAt < end) {
+            end = pixelFormatAt;
+        }
+    }
+    return end;
+}
+
 Metafile readEmf(std::span<const std::uint8_t> data, const MetafileLimits& limits) {
     ByteReader r(data);
     const std::uint32_t headerSize = r.u32(4);
@@ -56,37 +76,45 @@ Metafile readEmf(std::span<const std::uint8_t> data, const MetafileLimits& limit
     const double fl = r.i32(24), ft = r.i32(28), fr = r.i32(32), fb = r.i32(36);
     const double devX = r.i32(72), devY = r.i32(76);
     double mmX = r.i32(80), mmY = r.i32(84);
-    if (headerSize >= 108 && r.i32(100) > 0 && r.i32(104) > 0) {
+    if (emfHeaderFieldsEnd(r, headerSize) >= 108 && r.i32(100) > 0 && r.i32(104) > 0) {
         // The reference device's size in micrometres is the finer figure.
         mmX = r.i32(100) / 1000.0;
         mmY = r.i32(104) / 1000.0;
     }
+    // The reference device maps device units (bounds, device-unit clip
+    // regions, MM_TEXT) onto the frame; without one, 96 pixels per inch.
     Device device;
-    const bool knownDevice = devX > 0 && devY > 0 && mmX > 0 && mmY > 0;
-    if (knownDevice) {
+    if (devX > 0 && devY > 0 && mmX > 0 && mmY > 0) {
         device.pxPerMmX = devX / mmX;
         device.pxPerMmY = devY / mmY;
     }
-    // The frame (hundredths of a millimetre) in the reference device's
-    // pixels; without a usable frame, the bounds (inclusive, in pixels).
+    // The picture's own size is its frame (hundredths of a millimetre) as a
+    // screen shows it, at 96 pixels per inch; the frame, in the reference
+    // device's pixels, fills it. Without a usable frame, the bounds
+    // (inclusive, in pixels) give both.
     double left, top, right, bottom;
-    if (knownDevice && fr != fl && fb != ft) {
+    double width, height;
+    if (fr != fl && fb != ft) {
         left = fl / 100 * device.pxPerMmX;
         top = ft / 100 * device.pxPerMmY;
         right = fr / 100 * device.pxPerMmX;
         bottom = fb / 100 * device.pxPerMmY;
+        width = (fr - fl) / 2540 * kScreenDpi;
+        height = (fb - ft) / 2540 * kScreenDpi;
     } else if (br >= bl && bb >= bt) {
         left = bl;
         top = bt;
         right = br + 1;
         bottom = bb + 1;
+        width = right - left;
+        height = bottom - top;
     } else {
         invalid("EMF without size");
     }
     Metafile picture;
     picture.format = MetafileFormat::Emf;
-    picture.width = pictureSide(right - left);
-    picture.height = pictureSide(bottom - top);
+    picture.width = pictureSide(width);
+    picture.height = pictureSide(height);
     // The frame fills the picture (mirrored if the frame is).
     const double sx = picture.width / (right - left);
     const double sy = picture.height / (bottom - top);
@@ -97,16 +125,22 @@ Metafile readEmf(std::span<const std::uint8_t> data, const MetafileLimits& limit
     return picture;
 }
 
-// Plays a WMF with its window mapped onto the picture's box.
-bool playWmfInto(Metafile& picture, std::span<const std::uint8_t> wmf, DPoint windowOrg,
-                 DPoint windowExt, const MetafileLimits& limits) {
+// Plays a WMF as a player of placeable files sets the device context up: the
+// window is the box, and the viewport starts equal to it, so that device
+// units are the box's units; the box fills the picture. The file's own
+// mapping records then change window, viewport and mapping mode as they
+// would on a device context: a file that sets only its window is scaled to
+// the picture, one that sets a viewport of its own keeps it.
+bool playWmfInto(Metafile& picture, std::span<const std::uint8_t> wmf, DPoint boxOrg, DPoint boxExt,
+                 double unitsPerInch, const MetafileLimits& limits) {
     Device device;
     device.wmf = true;
-    device.pxPerMmX = device.pxPerMmY = kScreenDpi / 25.4;
+    device.pxPerMmX = device.pxPerMmY = unitsPerInch / 25.4;
+    device.toPicture = {picture.width / boxExt.x, 0, 0, picture.height / boxExt.y, 0, 0};
     Canvas canvas(picture.drawing, limits, device);
-    canvas.setWindowOrg(windowOrg.x, windowOrg.y);
-    canvas.setWindowExt(windowExt.x, windowExt.y);
-    canvas.setViewportExt(picture.width, picture.height);
+    canvas.setWindowOrg(boxOrg.x, boxOrg.y);
+    canvas.setWindowExt(boxExt.x, boxExt.y);
+    canvas.setViewportExt(boxExt.x, boxExt.y);
     const bool whole = metafile::playWmf(wmf, canvas, limits.objects);
     return whole && !canvas.full();
 }
@@ -127,7 +161,8 @@ Metafile readPlaceableWmf(std::span<const std::uint8_t> data, const MetafileLimi
     picture.format = MetafileFormat::PlaceableWmf;
     picture.width = pictureSide((right - left) * kScreenDpi / inch);
     picture.height = pictureSide((bottom - top) * kScreenDpi / inch);
-    picture.cut = !playWmfInto(picture, wmf, {left, top}, {right - left, bottom - top}, limits);
+    picture.cut =
+        !playWmfInto(picture, wmf, {left, top}, {right - left, bottom - top}, inch, limits);
     return picture;
 }
 
@@ -170,14 +205,14 @@ Metafile readPlainWmf(std::span<const std::uint8_t> data, const MetafileLimits& 
     if (const std::optional<DPoint> ext = metafile::wmfWindowExtent(data)) {
         picture.width = pictureSide(ext->x);
         picture.height = pictureSide(ext->y);
-        picture.cut = !playWmfInto(picture, data, {0, 0}, *ext, limits);
+        picture.cut = !playWmfInto(picture, data, {0, 0}, *ext, kScreenDpi, limits);
         return picture;
     }
     // No window extent: logical units are pixels, and the picture is as large
     // as what it draws. A first run finds that extent.
     Metafile probe;
     probe.width = probe.height = 1;
-    playWmfInto(probe, data, {0, 0}, {1, 1}, limits);
+    playWmfInto(probe, data, {0, 0}, {1, 1}, kScreenDpi, limits);
     const Extent e = drawnExtent(probe.drawing);
     if (e.empty()) {
         invalid("WMF without size");
@@ -185,7 +220,7 @@ Metafile readPlainWmf(std::span<const std::uint8_t> data, const MetafileLimits& 
     picture.width = pictureSide(std::max(1.0, std::ceil(e.right - e.left)));
     picture.height = pictureSide(std::max(1.0, std::ceil(e.bottom - e.top)));
     picture.cut = !playWmfInto(picture, data, {e.left, e.top},
-                               {double(picture.width), double(picture.height)}, limits);
+                               {double(picture.width), double(picture.height)}, kScreenDpi, limits);
     return picture;
 }
 

@@ -33,9 +33,9 @@ inline constexpr int kMaxMetafileSide = 32767;
 
 struct Metafile {
     MetafileFormat format = MetafileFormat::Emf;
-    // The picture's own size in pixels: EMF from the header's frame at the
-    // resolution of the reference device the header names; a placeable WMF
-    // from its box at its units per inch, shown at 96 pixels per inch; a
+    // The picture's own size in pixels, as a screen shows it: EMF from the
+    // header's frame at 96 pixels per inch; a placeable WMF from its box at
+    // its units per inch, shown at 96 pixels per inch; a
     // plain WMF from its window extent (or, without one, from the extent of
     // what it draws).
     int width = 0;

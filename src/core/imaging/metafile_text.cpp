@@ -1,5 +1,7 @@
 #include "core/imaging/metafile_text.h"
 
+#include <algorithm>
+
 namespace harpoly::metafile {
 
 namespace {
@@ -70,8 +72,24 @@ const char* charsetName(std::uint8_t charset) {
 }
 
 std::string TextDecoder::ansi(std::uint8_t charset, std::string_view bytes,
-                              std::span<const double> advances, std::vector<double>& advancesOut) {
+                              std::span<const double> advances, std::vector<double>& advancesOut,
+                              SymbolFont symbol) {
     advancesOut.clear();
+    if (symbol == SymbolFont::Symbol || symbol == SymbolFont::Wingdings) {
+        // One byte, one glyph.
+        std::string text;
+        for (const char c : bytes) {
+            const char32_t code = symbolCharacter(symbol, static_cast<unsigned char>(c));
+            if (code != 0) {
+                appendUtf8(text, code);
+            }
+        }
+        if (advances.size() >= bytes.size() &&
+            std::find(bytes.begin(), bytes.end(), '\0') == bytes.end()) {
+            advancesOut.assign(advances.begin(), advances.begin() + bytes.size());
+        }
+        return text;
+    }
     const char* name = charsetName(charset);
     auto it = decoders_.find(name);
     if (it == decoders_.end()) {
@@ -99,7 +117,8 @@ std::string TextDecoder::ansi(std::uint8_t charset, std::string_view bytes,
 }
 
 std::string TextDecoder::utf16(std::span<const std::uint8_t> bytes,
-                               std::span<const double> advances, std::vector<double>& advancesOut) {
+                               std::span<const double> advances, std::vector<double>& advancesOut,
+                               SymbolFont symbol) {
     advancesOut.clear();
     const std::size_t units = bytes.size() / 2;
     const bool withAdvances = advances.size() >= units;
@@ -122,7 +141,7 @@ std::string TextDecoder::utf16(std::span<const std::uint8_t> bytes,
         if (c == 0) {
             continue;
         }
-        appendUtf8(text, c);
+        appendUtf8(text, symbolCharacter(symbol, c));
         if (withAdvances) {
             advancesOut.push_back(advance);
         }

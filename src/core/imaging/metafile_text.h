@@ -6,6 +6,7 @@
 // folded into one advance per character.
 
 #include "core/browse/charset_decode.h"
+#include "core/imaging/metafile_symbols.h"
 
 #include <cstdint>
 #include <map>
@@ -19,19 +20,20 @@ namespace harpoly::metafile {
 
 // The iconv name of a font's character set (LOGFONT lfCharSet). The default
 // and OEM sets are Shift-JIS, the code page of the systems these files come
-// from.
+// from; the symbol set is read as Windows Latin-1.
 const char* charsetName(std::uint8_t charset);
 
 class TextDecoder {
 public:
     // `advances` has one entry per byte, or is empty; `advancesOut` gets one
-    // per character of the result when they can be matched, else none.
+    // per character of the result when they can be matched, else none. Text
+    // of Symbol and Wingdings is mapped byte by byte to what they show.
     std::string ansi(std::uint8_t charset, std::string_view bytes, std::span<const double> advances,
-                     std::vector<double>& advancesOut);
+                     std::vector<double>& advancesOut, SymbolFont symbol = SymbolFont::None);
     // Little-endian UTF-16 units; `advances` one per unit, or empty. NUL
     // characters are dropped.
     std::string utf16(std::span<const std::uint8_t> bytes, std::span<const double> advances,
-                      std::vector<double>& advancesOut);
+                      std::vector<double>& advancesOut, SymbolFont symbol = SymbolFont::None);
 
 private:
     std::map<std::string, std::unique_ptr<CharsetDecoder>, std::less<>> decoders_;

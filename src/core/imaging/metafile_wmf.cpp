@@ -206,9 +206,10 @@ private:
                     static_cast<std::int16_t>(rest[dxAt + 2 * i] | rest[dxAt + 2 * i + 1] << 8);
             }
         }
+        const LogFont& font = canvas_.dc().font;
         std::string utf8 =
-            decoder_.ansi(canvas_.dc().font.charset,
-                          {reinterpret_cast<const char*>(rest.data()), count}, advances_, folded_);
+            decoder_.ansi(font.charset, {reinterpret_cast<const char*>(rest.data()), count},
+                          advances_, folded_, symbolFont(font.face, font.charset));
         canvas_.text({x, y}, std::move(utf8), folded_, options, rect);
     }
 

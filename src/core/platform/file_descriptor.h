@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace harpoly {
@@ -32,6 +34,10 @@ public:
 private:
     int fd_;
 };
+
+// Writes all of `bytes` at `offset` of the file, going on after short
+// writes and interruptions. False when a write fails.
+bool writeFullyAt(int fd, std::string_view bytes, std::uint64_t offset);
 
 // The folder part of `path`, ending in "/" ("./" when there is none).
 std::string folderOf(const std::string& path);

@@ -1,13 +1,13 @@
 #include "core/platform/file_move.h"
 
 #include "core/platform/file_descriptor.h"
+#include "core/platform/folders.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -295,17 +295,8 @@ bool FileMover::moveAcross(const std::string& from, const std::string& to) {
 }
 
 std::string moveJournalFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') {
-        return std::string(state) + "/harpoly/moves/";
-    }
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h) {
-        home = h;
-    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-        home = pw->pw_dir;
-    }
-    return home.empty() ? std::string() : home + "/.local/state/harpoly/moves/";
+    const std::string state = stateFolder();
+    return state.empty() ? state : state + "moves/";
 }
 
 namespace {

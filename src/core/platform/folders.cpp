@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,25 @@ std::string programFolder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+std::string workingFolderFor(const std::string& programFolder) {
+    struct stat root {};
+    struct stat program {};
+    if (!programFolder.empty() && programFolder.front() == '/' && ::stat("/", &root) == 0 &&
+        ::stat(programFolder.c_str(), &program) == 0 && S_ISDIR(program.st_mode) &&
+        program.st_dev == root.st_dev) {
+        return programFolder;
+    }
+    return "/";
+}
+
+std::string settleWorkingFolder(const std::string& programFolder) {
+    const std::string folder = workingFolderFor(programFolder);
+    if (::chdir(folder.c_str()) == 0) {
+        return folder;
+    }
+    return ::chdir("/") == 0 ? "/" : std::string{};
+}
+
 bool makeFolders(const std::string& folder) {
     for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
         if (pos == folder.size() || folder[pos] == '/') {
@@ -28,6 +49,20 @@ bool makeFolders(const std::string& folder) {
     }
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string stateFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') {
+        return std::string(state) + "/harpoly/";
+    }
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    return home.empty() ? std::string() : home + "/.local/state/harpoly/";
 }
 
 } // namespace harpoly

@@ -71,20 +71,9 @@ bool decode(std::string_view in, MoveIntent& intent) {
     return !intent.source.empty() && !intent.target.empty();
 }
 
+// The journal's one record, in place of what it held.
 bool writeAllAt(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    return writeFullyAt(fd, bytes, 0) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace harpoly {
@@ -65,13 +66,18 @@ public:
 };
 
 // The current folder of each volume, kept for the life of the process, and
-// the folder made current last (the process's current folder).
+// the folder made current last (the program's current folder). They are the
+// program's own record: the process's working folder is never moved into
+// them, so no chosen folder keeps its volume busy.
 class VolumeFolders {
 public:
+    // `startFolder` is the current folder before any is made current.
+    explicit VolumeFolders(std::string startFolder = "/")
+        : processFolder_(std::move(startFolder)) {}
     // The remembered folder of `volume`, or the volume's mount point itself.
     std::string currentOf(const std::string& volume) const;
     void setCurrent(const std::string& volume, const std::string& folder);
-    // The folder made current last; empty before any.
+    // The folder made current last; the start folder before any.
     const std::string& processFolder() const { return processFolder_; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/platform/file_descriptor.h"
+#include "core/platform/write_access.h"
 
 #include <algorithm>
 #include <atomic>
@@ -290,10 +291,19 @@ void writeWholeFile(const std::string& path, std::string_view bytes) {
 
 void writeWholeFile(const std::string& path, const ByteProducer& produce) {
     const std::string target = resolvedTarget(path);
+    // The rename below would replace whatever stands at `target`, whatever
+    // its protection: only a regular file that may be written as it stands
+    // is replaced. A dangling link is left alone, not replaced by a file.
+    struct stat old {};
+    const bool replacing = ::lstat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        raise(kind::FCreate, "not a regular file: " + path);
+    }
+    if (replacing && !mayWriteAsItStands(target)) {
+        raise(kind::FCreate, "read-only: " + path);
+    }
     removeStaleTemporaries(target);
 
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     int err = 0;
     const char* what = "";
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -309,12 +319,39 @@ void writeWholeFile(const std::string& path, const ByteProducer& produce) {
     raise(kind::FCreate, systemMessage(what, path, err));
 }
 
+namespace {
+
+// Opens the existing file at `path` for an overwrite, without emptying it
+// yet: only a regular file that may be written as it stands is opened. A
+// FIFO in the file's place is refused at once (with no reader its open
+// fails; with one, its type), never waited on.
+FileDescriptor openExistingForOverwrite(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) {
+        raise(kind::FCreate, systemMessage("cannot create", path, errno));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        raise(kind::FCreate, "not a regular file: " + path);
+    }
+    if (!mayWriteAsItStands(fd.get(), st)) {
+        raise(kind::FCreate, "read-only: " + path);
+    }
+    if (::ftruncate(fd.get(), 0) != 0) {
+        raise(kind::FCreate, systemMessage("cannot empty", path, errno));
+    }
+    return fd;
+}
+
+} // namespace
+
 void overwriteFile(const std::string& path, std::string_view bytes) {
-    // O_NONBLOCK: a FIFO in the file's place, with no reader, fails at once
-    // instead of holding the window until some program reads it.
     FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (fd.get() < 0) {
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (!fd.valid() && errno == EEXIST) {
+        fd = openExistingForOverwrite(path);
+    }
+    if (!fd.valid()) {
         raise(kind::FCreate, systemMessage("cannot create", path, errno));
     }
     if (!writeAll(fd.get(), bytes) || !fd.close()) {

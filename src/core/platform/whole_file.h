@@ -73,8 +73,12 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // half-written file: the bytes go to a new file in the same folder, which is
 // flushed and then renamed over the old one, and the folder is flushed
 // after the rename. An existing file keeps its permission bits; a symbolic
-// link is followed and its target replaced. On failure the old file stays as
-// it was and harpoly::Error(kind::FCreate) is thrown.
+// link is followed and its target replaced. What may not be replaced is
+// refused before anything is written: an existing file that this user may
+// not write as it stands (mode, immutable or append-only flag), and anything
+// that is no regular file (a folder, a FIFO, a dangling link). On failure or
+// refusal the old file stays as it was and harpoly::Error(kind::FCreate) is
+// thrown.
 void writeWholeFile(const std::string& path, std::string_view bytes);
 
 // The same for content made piece by piece, so that it is never held whole:
@@ -91,8 +95,10 @@ void removeStaleTemporaries(const std::string& path);
 
 // Writes `bytes` to `path` in place, creating or emptying the file: cheaper
 // than writeWholeFile (no flush, no rename) for files the program makes
-// fresh. Throws Error(kind::FCreate) when the file cannot be created or
-// written.
+// fresh. An existing file is emptied only when it is a regular file that this
+// user may write as it stands; else it stays byte for byte. Throws
+// Error(kind::FCreate) when the file cannot be created, may not be replaced
+// or cannot be written.
 void overwriteFile(const std::string& path, std::string_view bytes);
 inline void overwriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     overwriteFile(path,

@@ -1,8 +1,14 @@
 #include "core/settings/settings.h"
 
+#include "core/errors.h"
 #include "core/platform/whole_file.h"
 #include "core/settings/comma_text.h"
 #include "core/settings/ini_file.h"
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace harpoly {
 
@@ -25,22 +31,54 @@ bool survivesALine(const std::string& value) {
     return value.empty() || (!blankOrControl(value.front()) && !blankOrControl(value.back()));
 }
 
-} // namespace
+// The settings file is a regular file (a link to one counts) of this user.
+// Another user's file is never taken over: the save would make it ours.
+bool isUsersRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
 
-void seedSettingsFile(const std::string& path) {
+std::string seedText() {
     std::string text;
     for (const char* line : kSeedSettingsLines) {
         text += line;
         text += "\r\n";
     }
-    writeWholeFile(path, text);
+    return text;
+}
+
+// The prepared file's bytes; nothing when it is missing, no regular file or
+// cannot be read.
+std::optional<std::string> preparedText(const std::string& preparedPath) {
+    if (preparedPath.empty()) {
+        return std::nullopt;
+    }
+    try {
+        return readWholeFile(preparedPath);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool settingsFileMissing(const std::string& path) {
+    struct stat st {};
+    // A path below a plain file (ENOTDIR) has no file either: its seed fails
+    // and is reported.
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+void seedSettingsFile(const std::string& path, const std::string& preparedPath) {
+    writeWholeFile(path, preparedText(preparedPath).value_or(seedText()));
 }
 
 Settings loadSettings(const std::string& path, const Settings& defaults) {
     // A save that a crash broke off leaves its temporary behind; the next
     // start takes it away.
     removeStaleTemporaries(path);
-    const IniFile ini(readWholeFile(path).value_or(std::string{}));
+    const IniFile ini(isUsersRegularFile(path) ? readWholeFile(path).value_or(std::string{})
+                                               : std::string{});
     Settings s = defaults;
     s.maximised = ini.readBool(kSet, "Max", defaults.maximised);
     if (!s.maximised) {
@@ -65,6 +103,9 @@ Settings loadSettings(const std::string& path, const Settings& defaults) {
 }
 
 void saveSettings(const std::string& path, const Settings& settings, bool maximised) {
+    if (!settingsFileMissing(path) && !isUsersRegularFile(path)) {
+        raise(kind::FCreate, "not a settings file of this user: " + path);
+    }
     IniFile ini(readWholeFile(path).value_or(std::string{}));
     if (maximised) {
         ini.writeBool(kSet, "Max", true);

@@ -45,24 +45,37 @@ inline constexpr const char* kSeedSettingsLines[] = {
     "Real=rm,ram",
 };
 
-// Creates the file at `path` holding the seed lines, each ending in CR LF.
-// Throws harpoly::Error(kind::FCreate) when the file cannot be written.
-void seedSettingsFile(const std::string& path);
+// Whether nothing at all stands at `path`, not even a dangling link: the
+// settings file is then seeded. Something that is there but cannot serve as
+// the settings file (a folder, a FIFO, a dangling link, a file of another
+// user) is not replaced by a seed: it reads as empty and the save at close
+// is refused.
+bool settingsFileMissing(const std::string& path);
 
-// Reads the settings file (a missing file reads as empty). Every key that is
-// missing or unreadable takes its value from `defaults`, which the caller
-// fills with the folder to use for the two folders and the current keys.
-// When maximised, the height and width stay those of `defaults`. Never writes
-// the file; removes the temporaries that a save broken off by a crash left
-// beside it. Throws harpoly::Error(kind::FOpen) when the file exists but cannot be read.
+// Creates the file at `path` as a copy of the prepared file `preparedPath`
+// when that is a regular file that can be read, else holding the seed lines,
+// each ending in CR LF. Throws harpoly::Error(kind::FCreate) when the file
+// cannot be written.
+void seedSettingsFile(const std::string& path, const std::string& preparedPath = {});
+
+// Reads the settings file (a missing file reads as empty, and so does one
+// that cannot serve as the settings file, see settingsFileMissing). Every key
+// that is missing or unreadable takes its value from `defaults`, which the
+// caller fills with the folder to use for the two folders and the current
+// keys. When maximised, the height and width stay those of `defaults`. Never
+// writes the file; removes the temporaries that a save broken off by a crash
+// left beside it. Throws harpoly::Error(kind::FOpen) when the user's own
+// regular file cannot be read.
 Settings loadSettings(const std::string& path, const Settings& defaults);
 
 // Reads the file again from disk, sets the keys the program owns and writes
 // the whole file back. While maximised only Max=1 is written of the window's
 // placement, so the last unmaximised size and place stay in the file. A
 // folder that a settings line cannot hold (a line break in it, or blanks at
-// its ends) is left as the file has it. The write replaces the file whole;
-// on failure the old file stays and harpoly::Error(kind::FCreate) is thrown.
+// its ends) is left as the file has it. The write replaces the file whole,
+// and only a file of this user's that may be written as it stands; on
+// failure or refusal the old file stays byte for byte and
+// harpoly::Error(kind::FCreate) is thrown.
 void saveSettings(const std::string& path, const Settings& settings, bool maximised);
 
 } // namespace harpoly

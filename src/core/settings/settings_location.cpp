@@ -1,6 +1,7 @@
 #include "core/settings/settings_location.h"
 
 #include "core/platform/folders.h"
+#include "core/platform/write_access.h"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -32,8 +33,8 @@ bool isInstalledCopy(const std::string& programFolder) {
 
 SettingsLocation locateSettings(const std::string& programFolder, const std::string& xdgConfigHome,
                                 const std::string& home) {
-    if (!isInstalledCopy(programFolder) && ::access(programFolder.c_str(), W_OK) == 0) {
-        return {programFolder + "harpoly.ini", programFolder};
+    if (!isInstalledCopy(programFolder) && isFolderWritable(programFolder)) {
+        return {programFolder + "harpoly.ini", programFolder, {}};
     }
     const std::string homeFolder = withSlash(home.empty() ? "/" : home);
     const std::string base = !xdgConfigHome.empty() && xdgConfigHome.front() == '/'
@@ -42,7 +43,7 @@ SettingsLocation locateSettings(const std::string& programFolder, const std::str
     const std::string folder = base + "harpoly/";
     // A folder that cannot be made shows up when the seed cannot be written.
     makeFolders(folder);
-    return {folder + "harpoly.ini", homeFolder};
+    return {folder + "harpoly.ini", homeFolder, programFolder + "harpoly.ini"};
 }
 
 SettingsLocation locateSettings(const std::string& programFolder) {

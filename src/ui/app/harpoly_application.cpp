@@ -10,6 +10,10 @@
 namespace harpoly::ui {
 
 HarpolyApplication::HarpolyApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The desktop entry the windows belong to: a Wayland compositor matches
+    // them to it by this name (its app id), for the icon in the task bar and
+    // the name in the window switcher.
+    setDesktopFileName(QStringLiteral("org.harpoly.Harpoly"));
     // The whole interface is Japanese, whatever the user's locale: Qt's own
     // texts (standard buttons, the context menus of text fields) from its
     // Japanese translations, and dates and times in Japanese formats.

@@ -5,7 +5,10 @@
 #include "core/app/window_rules.h"
 #include "core/browse/read_ahead.h"
 #include "core/keys/shortcut_code.h"
+#include "core/platform/file_move.h"
 #include "core/settings/settings.h"
+#include "core/undo/undo_engine.h"
+#include "core/undo/undo_history.h"
 #include "ui/app/busy_display.h"
 #include "ui/app/harpoly_application.h"
 #include "ui/app/tool_strip.h"
@@ -34,13 +37,12 @@
 #include <QKeySequence>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace harpoly::ui {
 
@@ -55,15 +57,12 @@ bool lessIgnoringCase(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 } // namespace
 
 MainWindow::MainWindow(MainWindowPaths paths, Clock clock, QWidget* parent)
-    : QWidget(parent), paths_(std::move(paths)), clock_(std::move(clock)) {
+    : QWidget(parent), paths_(std::move(paths)), clock_(std::move(clock)),
+      history_(std::make_unique<UndoHistory>(paths_.historyFolder.empty() ? undoHistoryFolder()
+                                                                          : paths_.historyFolder)) {
     setObjectName(QStringLiteral("TA"));
     setFont(uiFont(12));
     setGeometry(369, 157, 650, 500);
@@ -79,6 +78,7 @@ MainWindow::MainWindow(MainWindowPaths paths, Clock clock, QWidget* parent)
     root->addWidget(infoBar_);
 
     root->addWidget(buildMiddle(), 1);
+    addUndoCommand();
 
     displayFolderBar_ = new PanelBar(QStringLiteral("SI"), {}, 18, this);
     outputFolderBar_ = new PanelBar(QStringLiteral("SO"), {}, 18, this);
@@ -187,6 +187,18 @@ QAction* MainWindow::addCommand(const char* name, int key, std::function<void()>
     return action;
 }
 
+void MainWindow::addUndoCommand() {
+    auto* action = new QAction(QString::fromUtf8(kUndoCaption), this);
+    action->setObjectName(QStringLiteral("undoAction"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this,
+            [this] { runReported([this] { undoLastBatch(); }); });
+    addAction(action);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list_->addAction(action);
+}
+
 bool MainWindow::isCommandKey(int keyCode) const {
     const QKeySequence key(keyCombinationOf(shortcutCode(keyCode)));
     return std::any_of(commands_.begin(), commands_.end(),
@@ -211,8 +223,11 @@ QSplitter* MainWindow::buildMiddle() {
 }
 
 void MainWindow::connectList() {
+    // Every change the user makes runs the preview once, whether by mouse,
+    // keyboard or an assistive technology's toggle action (which never
+    // clicks). Changes the program makes itself block the signal.
     for (QCheckBox* box : {previewOffBox_, autoPlayBox_}) {
-        connect(box, &QCheckBox::clicked, this, [this] { previewCurrentEntry(); });
+        connect(box, &QCheckBox::toggled, this, [this] { previewCurrentEntry(); });
     }
     connect(filterBox_, &QComboBox::editTextChanged, this, [this](const QString& filter) {
         runReported([&] {
@@ -246,8 +261,8 @@ void MainWindow::loadSettings() {
     setWindowTitle(QString::fromUtf8(kAppTitle));
     previewer_->setCategoryLists({});
     try {
-        if (!fileExists(paths_.settingsPath)) {
-            seedSettingsFile(paths_.settingsPath);
+        if (settingsFileMissing(paths_.settingsPath)) {
+            seedSettingsFile(paths_.settingsPath, paths_.preparedSettings);
         }
         Settings defaults;
         defaults.outputFolder = paths_.defaultFolder;
@@ -271,8 +286,12 @@ void MainWindow::applySettings(const Settings& s) {
         resize(s.width, s.height);
     }
     move(s.left, s.top);
-    previewOffBox_->setChecked(s.previewOff);
-    autoPlayBox_->setChecked(s.autoPlay);
+    {
+        const QSignalBlocker quietPreviewOff(previewOffBox_);
+        const QSignalBlocker quietAutoPlay(autoPlayBox_);
+        previewOffBox_->setChecked(s.previewOff);
+        autoPlayBox_->setChecked(s.autoPlay);
+    }
     splitter_->setSizes({s.listWidth, std::max(1, splitter_->width() - s.listWidth)});
     outputFolder_ = s.outputFolder;
     setDisplayFolder(s.displayFolder);
@@ -320,11 +339,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     try {
         harpoly::saveSettings(paths_.settingsPath, currentSettings(), isMaximized());
     } catch (...) {
-        // A settings file that cannot be written is reported; the window
-        // still closes, as the user asked.
-        reportError(currentExceptionKind());
+        // A settings file that cannot be written is reported in a box, since
+        // the information panel goes with the window; the window still
+        // closes, as the user asked.
+        const std::string kindName = currentExceptionKind();
+        reportError(kindName);
+        if (!unattended_) {
+            prompter().failure(errorInfoLine(kindName), kAppTitle);
+        }
     }
     emit closed();
+}
+
+void MainWindow::closeUnattended() {
+    unattended_ = true;
+    close();
 }
 
 // ---------------------------------------------------------------- application events
@@ -424,15 +453,20 @@ void MainWindow::openShortcutKeyDialog() {
     setEnabled(false);
 }
 
+void MainWindow::undoLastBatch() {
+    const UndoPorts ports{fileList(),        prompter(), busy(),
+                          moveFileNoReplace, *history_,  displayFolder_};
+    (void)harpoly::undoLastBatch(ports);
+}
+
 void MainWindow::chooseFolder(bool displayFolder) {
     const QString caption =
         QString::fromUtf8(displayFolder ? kDisplayChooserCaption : kOutputChooserCaption);
+    // The chooser opens on the folder being chosen, or where the last one
+    // left off when that folder has gone away. The process's working folder
+    // stays where start-up put it: moved into the folder, it would keep that
+    // folder's volume busy.
     const std::string folder = displayFolder ? displayFolder_ : outputFolder_;
-    // The chooser opens on the current directory; a folder that has gone
-    // away leaves it where it was.
-    if (!folder.empty()) {
-        [[maybe_unused]] const int ignored = ::chdir(folder.c_str());
-    }
     openFolderChooser(
         this, caption, folder,
         [this](const QString& chosenCaption, const std::string& path) {
@@ -522,6 +556,7 @@ void MainWindow::previewCurrentEntry() {
         }
         previewer_->previewEntry(request);
     });
+    emit previewed();
 }
 
 QDateTime MainWindow::now() const {

@@ -16,6 +16,7 @@ class QSplitter;
 
 namespace harpoly {
 struct Settings;
+class UndoHistory;
 } // namespace harpoly
 
 namespace harpoly::ui {
@@ -39,11 +40,16 @@ inline constexpr const char* kOutputChooserCaption = "出力フォルダの選�
 // Where the main window keeps its settings. `programFolder` is the folder of
 // the executable; `defaultFolder` is the default and fallback display and
 // output folder (the program folder for a portable copy, else the home
-// folder). Both end with "/".
+// folder). Both end with "/". `preparedSettings` is the file that a missing
+// settings file starts as a copy of (empty for none: the seed lines).
 struct MainWindowPaths {
     std::string programFolder;
     std::string defaultFolder;
     std::string settingsPath;
+    std::string preparedSettings;
+    // Where the batches are recorded for the undo; empty: this user's
+    // (undoHistoryFolder()).
+    std::string historyFolder = {};
 };
 
 // The main window `TA`: the top panel (folder, full-screen, close and key
@@ -75,6 +81,10 @@ public:
     void refreshOnActivation();
     // The application-wide error handler: one line in the information panel.
     void reportError(const std::string& kindName);
+    // Closes as the close box does, for a session that ends (a termination
+    // signal): a save that fails is reported in the information panel only,
+    // since no one may be there to answer a box.
+    void closeUnattended();
     // The key handler of every window, given the Windows key code: what the
     // commands' actions cannot do (their keys swallowed while this window
     // takes no input; the keys a hot-key field cannot take while the
@@ -86,6 +96,10 @@ public:
     void chooseOutputFolder();    // BO, F8
     void enterFullScreen();       // BF, F9 (BE and F10 close the window)
     void openShortcutKeyDialog(); // BHK, F12
+    // "元に戻す": reverses the newest batch not yet undone, after asking. Ctrl+Z
+    // in this window (a text field with the focus keeps the key for its own
+    // text) and the file list's context menu.
+    void undoLastBatch();
     // Takes over the folder a chooser confirmed; its caption tells which.
     void applyChosenFolder(const QString& caption, const std::string& path);
 
@@ -118,10 +132,13 @@ public:
     void showInfo(const std::string& text) override;
     QWidget* mainWindow() override { return this; }
     QDateTime now() const override;
+    UndoHistory* undoHistory() override { return history_.get(); }
 
 signals:
     // The window has closed (after its settings were saved): the run ends.
     void closed();
+    // Emitted after each run of the preview of the current entry.
+    void previewed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -141,6 +158,8 @@ private:
     // The progress bar and the media slider follow the preview area's width.
     void fitBarsToPreviewArea();
     void chooseFolder(bool displayFolder);
+    // The undo's action, on this window and in the file list's context menu.
+    void addUndoCommand();
 
     // PreviewStatus
     void showElapsed(const QString& text) override;
@@ -154,6 +173,7 @@ private:
     std::string displayFolder_;
     std::string outputFolder_;
     bool closed_ = false;
+    bool unattended_ = false; // the close asks nothing
 
     QComboBox* filterBox_ = nullptr;       // BExt
     QCheckBox* previewOffBox_ = nullptr;   // PV
@@ -171,6 +191,7 @@ private:
     std::unique_ptr<BusyDisplay> busy_;
     std::unique_ptr<FullScreenMenu> menu_;
     std::unique_ptr<MessageBoxPrompter> boxPrompter_;
+    std::unique_ptr<UndoHistory> history_;
     Prompter* testPrompter_ = nullptr;
     FullScreenWindow* fullScreenWindow_ = nullptr;
     ShortcutKeyDialog* shortcutKeys_ = nullptr;

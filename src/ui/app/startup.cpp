@@ -28,11 +28,12 @@ int runHarpoly(HarpolyApplication& app) {
 
         const std::string exeFolder = programFolder();
         const SettingsLocation location = locateSettings(exeFolder);
-        ProgramWindows windows(MainWindowPaths{exeFolder, location.defaultFolder, location.file},
-                               &app);
+        ProgramWindows windows(
+            MainWindowPaths{exeFolder, location.defaultFolder, location.file, location.prepared},
+            &app);
         MainWindow& main = windows.main();
         QObject::connect(&main, &MainWindow::closed, &app, &QCoreApplication::quit);
-        TerminationSignal termination([&main] { main.close(); });
+        TerminationSignal termination([&main] { main.closeUnattended(); });
 
         main.show();
         main.activateWindow();

@@ -96,7 +96,10 @@ std::string nameBytes(const QString& text) {
 }
 
 BatchPorts batchPorts(MainServices& main) {
-    return {main.fileList(), main.prompter(), main.busy(), moveFileNoReplace, systemCodePage()};
+    BatchPorts ports{main.fileList(), main.prompter(), main.busy(), moveFileNoReplace,
+                     systemCodePage()};
+    ports.history = main.undoHistory();
+    return ports;
 }
 
 void runReportingErrors(MainServices& main, const std::function<void()>& operation) {

@@ -70,8 +70,12 @@ ToolTab makeTimestampTab(MainServices& main) {
             const UtcMoment moment =
                 toUtc({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()},
                       standardOffsetHours());
-            TimestampPorts ports{main.fileList(), main.prompter(), main.busy(), setLastWriteTime,
-                                 [&main] { main.previewCurrentEntry(); }};
+            TimestampPorts ports{main.fileList(),
+                                 main.prompter(),
+                                 main.busy(),
+                                 setLastWriteTime,
+                                 [&main] { main.previewCurrentEntry(); },
+                                 main.undoHistory()};
             runReportingErrors(main, [&] {
                 changeTimestamps(ports, main.displayFolder(), tab.caption.toStdString(),
                                  whichTimeBox->currentIndex(), moment);

@@ -96,9 +96,11 @@ PreviewBox::PreviewBox(QWidget* parent) : QScrollArea(parent) {
     setFullScreenLook(false);
 }
 
-void PreviewBox::clearPanes() {
-    picture_->hide();
-    picture_->clearPicture();
+void PreviewBox::clearPanes(bool keepPicture) {
+    if (!keepPicture) {
+        picture_->hide();
+        picture_->clearPicture();
+    }
     mediaPanel_->hide();
     text_->hide();
     text_->clear();

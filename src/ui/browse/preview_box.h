@@ -28,8 +28,8 @@ public:
     QProgressBar* progressBar() const { return progress_; } // PB
 
     // Hides the picture, text and media panes and empties the picture and
-    // the text.
-    void clearPanes();
+    // the text; with `keepPicture` the picture pane stays as it is.
+    void clearPanes(bool keepPicture = false);
     // In the main window: a single-line border, white (or the busy colour).
     // In full-screen view: no border, black.
     void setFullScreenLook(bool on);

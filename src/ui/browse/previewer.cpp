@@ -4,6 +4,7 @@
 #include "core/browse/read_ahead.h"
 #include "core/imaging/metafile_reader.h"
 #include "core/imaging/picture_header.h"
+#include "core/imaging/quick_picture.h"
 #include "ui/browse/preview_box.h"
 #include "ui/browse/text_pane.h"
 #include "ui/common/error_reporting.h"
@@ -14,6 +15,8 @@
 #include "ui/picture/preview_images.h"
 
 #include <QEvent>
+
+#include <cmath>
 
 namespace harpoly::ui {
 
@@ -34,6 +37,9 @@ Previewer::Previewer(PreviewBox& box, QWidget& home, PreviewStatus& status)
         [this](const std::string& key, const ReadyPicture* picture, std::exception_ptr error) {
             pictureDecoded(key, picture, std::move(error));
         });
+    reader_->setGlanceHandler([this](const std::string& key, const ReadyPicture* picture) {
+        glanceDecoded(key, picture);
+    });
     resizeSettled_.setSingleShot(true);
     resizeSettled_.setInterval(kResizeSettleMs);
     connect(&resizeSettled_, &QTimer::timeout, this,
@@ -43,18 +49,20 @@ Previewer::Previewer(PreviewBox& box, QWidget& home, PreviewStatus& status)
 
 Previewer::~Previewer() {
     reader_->setShowHandler({});
+    reader_->setGlanceHandler({});
     reader_->stopAll();
 }
 
-void Previewer::clearPreview() {
-    box_.clearPanes();
+void Previewer::clearPreview(bool keepPicture) {
+    box_.clearPanes(keepPicture);
     media_->stop();
     picture_.reset();
 }
 
 void Previewer::stopPreview() {
-    clearPreview();
+    clearPreview(false);
     reader_->stopAll();
+    glance_.reset();
 }
 
 bool Previewer::mediaOpen() const {
@@ -62,12 +70,16 @@ bool Previewer::mediaOpen() const {
 }
 
 void Previewer::previewEntry(const PreviewRequest& request) {
+    const PreviewPlan plan = planPreview(request.folder, request.name, request.previewOff, lists_);
     // The information line stays until one of the ways in show() writes it.
-    clearPreview();
+    // A picture on show stays while the next picture is read, so that
+    // stepping through pictures never shows an empty area; everything else
+    // is cleared.
+    const bool keepPicture = plan.show == PreviewShow::Image;
+    clearPreview(keepPicture);
     status_.showElapsed({});
     folder_ = request.folder;
     readAhead_ = request.previewOff ? std::vector<std::string>{} : request.readAhead;
-    const PreviewPlan plan = planPreview(request.folder, request.name, request.previewOff, lists_);
     // The full-screen name panel follows the chosen file; with none chosen it
     // keeps what it showed.
     if (plan.fileChosen) {
@@ -76,11 +88,16 @@ void Previewer::previewEntry(const PreviewRequest& request) {
     if (plan.show != PreviewShow::Image) {
         // No decode for another entry goes on behind this preview.
         reader_->stopAll();
+        glance_.reset();
     }
     try {
         show(plan, request.autoPlay);
     } catch (...) {
-        reader_->stopAll(); // a picture refused at its header, as any other failure
+        // A picture refused at its header, as any other failure: the area
+        // is left empty.
+        reader_->stopAll();
+        glance_.reset();
+        clearPreview(false);
         throw;
     }
     // A picture reads ahead once it is on show.
@@ -109,12 +126,22 @@ void Previewer::show(const PreviewPlan& plan, bool autoPlay) {
     case PreviewShow::Icon:
         // Read off the window thread like any picture (an icon file may
         // be large, its PNG image hostile); the information line follows.
-        fetchPicture(pictureRequest(plan.path, plan.extLower), plan.sizeText);
+        stepTo(pictureRequest(plan.path, plan.extLower), plan.sizeText);
         break;
     }
 }
 
 // ---------------------------------------------------------------- pictures
+
+QSize Previewer::deviceArea() const {
+    // The area's pixels on the screen it is shown on: on a screen of device
+    // pixel ratio 2 a picture fitted into 1000 x 700 is drawn with 2000 x
+    // 1400 of them, and is decoded for those rather than enlarged.
+    const qreal ratio = box_.devicePixelRatioF();
+    const QSize area = box_.paneSize();
+    return {static_cast<int>(std::lround(area.width() * ratio)),
+            static_cast<int>(std::lround(area.height() * ratio))};
+}
 
 PictureRequest Previewer::pictureRequest(const std::string& path,
                                          const std::string& extLower) const {
@@ -122,7 +149,7 @@ PictureRequest Previewer::pictureRequest(const std::string& path,
     // Fitted into the area, a JPEG is decoded at the smallest scale that
     // still fills the drawn size; at its own size it is decoded whole.
     if (box_.picturePane()->mode() == PictureMode::Fit) {
-        const QSize area = box_.paneSize();
+        const QSize area = deviceArea();
         request.boxWidth = area.width();
         request.boxHeight = area.height();
     }
@@ -134,18 +161,50 @@ void Previewer::showPictureFile(const PreviewPlan& plan) {
         // A metafile's own size needs the whole file (a plain WMF's comes
         // from what it draws): it is read, as it is drawn, off the window
         // thread, and the information line is written when it is in.
-        fetchPicture(pictureRequest(plan.path, plan.extLower), plan.sizeText);
+        stepTo(pictureRequest(plan.path, plan.extLower), plan.sizeText);
         return;
     }
-    // The header alone gives the information line at once; a header that
-    // the decoder would refuse is reported here, as a failed load is.
+    // The header alone gives the information line at once (the picture as
+    // stored, before any turn); a header that the decoder would refuse is
+    // reported here, as a failed load is.
     const PixelSize size = readPictureSize(plan.path, plan.extLower);
     status_.showInfo(pictureInfoLine(size.width, size.height, plan.sizeText));
-    fetchPicture(pictureRequest(plan.path, plan.extLower));
+    stepTo(pictureRequest(plan.path, plan.extLower));
 }
 
-void Previewer::fetchPicture(const PictureRequest& request, std::optional<std::string> sizeText) {
-    const QSize area = box_.paneSize();
+void Previewer::stepTo(const PictureRequest& request, std::optional<std::string> sizeText) {
+    // Stepping faster than pictures decode, the sharp picture waits for a
+    // pause in the steps instead of being begun and broken off at each one.
+    const bool ready = fetchPicture(request, glance_.pauseBeforeDecode(), std::move(sizeText));
+    // Stepping faster than pictures decode: glances of the entries passed
+    // over, for as long as the one current waits.
+    if (glance_.entryCurrent(ready) || (!ready && glance_.glanceUnderWay())) {
+        requestGlance();
+    }
+}
+
+void Previewer::requestGlance() {
+    if (picture_ && hasQuickPicture(picture_->request.extLower)) {
+        reader_->decodeGlance(picture_->key, picture_->request);
+    } else if (glance_.glanceUnderWay() && !reader_->glanceUnderWay()) {
+        glance_.glanceEnded({}, {}, false); // nothing to glance at
+    }
+}
+
+void Previewer::glanceDecoded(const std::string& key, const ReadyPicture* picture) {
+    const SteppingGlance::Arrival arrival =
+        glance_.glanceEnded(key, picture_ ? picture_->key : std::string(), picture != nullptr);
+    if (arrival.show && picture_ && picture_->waiting) {
+        showPicture(*picture);
+    }
+    if (arrival.again) {
+        requestGlance();
+    }
+}
+
+bool Previewer::fetchPicture(const PictureRequest& request, std::chrono::milliseconds pause,
+                             std::optional<std::string> sizeText) {
+    const QSize area = deviceArea();
     reader_->setBudget(keptPicturesBudget(area.width(), area.height()));
     picture_ = PictureShow{PictureReader::keyOf(request), request, true, std::move(sizeText)};
     if (const std::optional<ReadyPicture> kept = reader_->kept(picture_->key)) {
@@ -153,9 +212,10 @@ void Previewer::fetchPicture(const PictureRequest& request, std::optional<std::s
         picture_->waiting = false;
         showPicture(*kept);
         readAheadNeighbours();
-        return;
+        return true;
     }
-    reader_->decodeForShow(picture_->key, request);
+    reader_->decodeForShow(picture_->key, request, pause);
+    return false;
 }
 
 void Previewer::pictureDecoded(const std::string& key, const ReadyPicture* picture,
@@ -165,6 +225,7 @@ void Previewer::pictureDecoded(const std::string& key, const ReadyPicture* pictu
         return;
     }
     picture_->waiting = false;
+    glance_.sharpShown();
     if (picture != nullptr) {
         showPicture(*picture);
     } else {
@@ -209,7 +270,8 @@ void Previewer::refitPicture() {
         if (now.boxWidth == 0) {
             suits = have == own; // natural size wants the whole picture
         } else {
-            const QSize drawn = pane->drawnRect().size();
+            // In the screen's device pixels, as the picture was decoded.
+            const QSize drawn = pane->drawnRect().size() * box_.devicePixelRatioF();
             const bool blurred = (have.width() < drawn.width() || have.height() < drawn.height()) &&
                                  have.width() < own.width() && have.height() < own.height();
             // Far more pixels than drawn cost memory and time at every paint.
@@ -243,7 +305,10 @@ void Previewer::readAheadNeighbours() {
 }
 
 bool Previewer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == box_.viewport() && event->type() == QEvent::Resize && picture_) {
+    // Resized, or moved to a screen of another device pixel ratio: the
+    // picture is decoded again if it no longer suits the area's pixels.
+    if (watched == box_.viewport() && picture_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)) {
         resizeSettled_.start();
     }
     return QObject::eventFilter(watched, event);

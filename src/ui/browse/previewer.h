@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/browse/category_lists.h"
+#include "core/browse/stepping_glance.h"
 #include "ui/picture/picture_decoder.h"
 
 #include <QObject>
+#include <QSize>
 #include <QTimer>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -45,7 +48,11 @@ struct PreviewRequest {
 // decode arrives, unless another preview came first. An error found by the
 // decode goes to the application's error handler then, as a thrown one
 // would. Once a preview is done, the pictures of the entries named to read
-// ahead are decoded in the background at the size they will be drawn.
+// ahead are decoded in the background at the size they will be drawn, in the
+// device pixels of the screen. From one picture to the next the last one
+// stays on show until the next is ready, and while the user steps faster than
+// pictures decode, glances (quick decodes) of the entries passed over are
+// shown in the meantime.
 class Previewer : public QObject {
     Q_OBJECT
 public:
@@ -81,13 +88,22 @@ private:
         std::optional<std::string> sizeText;
     };
 
-    void clearPreview();
+    void clearPreview(bool keepPicture);
     void show(const PreviewPlan& plan, bool autoPlay);
     void showPictureFile(const PreviewPlan& plan);
-    // Shows the picture kept for `request`, or asks for its decode; with a
-    // size text, the information line is written once the picture is in.
-    void fetchPicture(const PictureRequest& request,
+    // The picture of a new entry: fetched, with glances while stepping fast.
+    void stepTo(const PictureRequest& request, std::optional<std::string> sizeText = std::nullopt);
+    // Shows the picture kept for `request` (true), or asks for its decode,
+    // begun after `pause` without another request.
+    // With a size text, the information line is written once the picture is in.
+    bool fetchPicture(const PictureRequest& request,
+                      std::chrono::milliseconds pause = std::chrono::milliseconds(0),
                       std::optional<std::string> sizeText = std::nullopt);
+    // A glance of the current entry, decoded off the window thread.
+    void requestGlance();
+    void glanceDecoded(const std::string& key, const ReadyPicture* picture);
+    // The size of the area in the device pixels of its screen.
+    QSize deviceArea() const;
     void showPicture(const ReadyPicture& picture);
     void pictureDecoded(const std::string& key, const ReadyPicture* picture,
                         std::exception_ptr error);
@@ -102,6 +118,7 @@ private:
     PictureReader* reader_; // owned by the home window
     CategoryLists lists_;
     std::optional<PictureShow> picture_;
+    SteppingGlance glance_;
     std::string folder_;
     std::vector<std::string> readAhead_;
     QTimer resizeSettled_;

@@ -75,6 +75,12 @@ QTextCharFormat formatOf(const RtfFormat& run) {
     }
     format.setFontItalic(run.italic);
     format.setFontUnderline(run.underline);
+    format.setFontStrikeOut(run.strike);
+    if (run.vertical == RtfVertical::Super) {
+        format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    } else if (run.vertical == RtfVertical::Sub) {
+        format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    }
     if (run.colour) {
         format.setForeground(QColor::fromRgb(*run.colour & 0xFFFFFFu));
     }

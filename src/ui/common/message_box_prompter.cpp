@@ -18,11 +18,24 @@ bool MessageBoxPrompter::ask(const std::string& question, const std::string& cap
     return box.exec() == QMessageBox::Ok;
 }
 
-void MessageBoxPrompter::notice(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::Information, QString::fromStdString(caption),
-                    QString::fromStdString(text), QMessageBox::Ok, parent_);
+namespace {
+
+void showMessage(QMessageBox::Icon icon, const std::string& text, const std::string& caption,
+                 QWidget* parent) {
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+} // namespace
+
+void MessageBoxPrompter::notice(const std::string& text, const std::string& caption) {
+    showMessage(QMessageBox::Information, text, caption, parent_);
+}
+
+void MessageBoxPrompter::failure(const std::string& text, const std::string& caption) {
+    showMessage(QMessageBox::Critical, text, caption, parent_);
 }
 
 } // namespace harpoly::ui

@@ -15,6 +15,8 @@ public:
     bool ask(const std::string& question, const std::string& caption,
              const std::string& detail = {}) override;
     void notice(const std::string& text, const std::string& caption) override;
+    // With the error icon.
+    void failure(const std::string& text, const std::string& caption) override;
 
 private:
     QWidget* parent_;

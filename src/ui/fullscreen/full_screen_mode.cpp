@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 
 namespace harpoly::ui {
@@ -72,6 +73,15 @@ bool FullScreenMode::isOn() const {
     return main_.box->window() == &window_;
 }
 
+// The boxes' own preview runs only for the user's changes; entering and
+// leaving run the preview themselves, once the area is in place.
+void FullScreenMode::setCheckBoxes(bool previewOff, bool autoPlay) {
+    const QSignalBlocker quietPreviewOff(main_.previewOff);
+    const QSignalBlocker quietAutoPlay(main_.autoPlay);
+    main_.previewOff->setChecked(previewOff);
+    main_.autoPlay->setChecked(autoPlay);
+}
+
 void FullScreenMode::enter() {
     if (isOn()) {
         return;
@@ -81,8 +91,7 @@ void FullScreenMode::enter() {
     savedAutoPlay_ = main_.autoPlay->isChecked();
     // Every file is previewed and media plays at once. The preview runs once,
     // below, when the area already sits on the full-screen window.
-    main_.previewOff->setChecked(false);
-    main_.autoPlay->setChecked(true);
+    setCheckBoxes(false, true);
     main_.previewer->stopPreview();
     // A stand-in keeps the area's place in the main window, and the list
     // keeps its width.
@@ -115,8 +124,7 @@ void FullScreenMode::leave() {
 
 void FullScreenMode::restoreMainWindow() {
     main_.window->setEnabled(true);
-    main_.previewOff->setChecked(savedPreviewOff_);
-    main_.autoPlay->setChecked(savedAutoPlay_);
+    setCheckBoxes(savedPreviewOff_, savedAutoPlay_);
     main_.box->picturePane()->setMode(PictureMode::Fit);
     returnPreviewArea();
     window_.hide();

@@ -62,6 +62,8 @@ private:
     void stepEntry(int (*step)(int current, int count));
     // The main window as it was before entering, the area back in its place.
     void restoreMainWindow();
+    // Sets `PV` and `pM` without running their preview.
+    void setCheckBoxes(bool previewOff, bool autoPlay);
     void returnPreviewArea();
 
     MainWindowParts main_;

@@ -49,6 +49,7 @@ ToolTab makeIconTab(MainServices& main) {
             request.outputFolder = main.outputFolder();
             request.formatIndex = formatBox->currentIndex();
             request.caption = caption;
+            request.history = main.undoHistory();
             extractIcons(request, list, main.prompter(), main.busy(),
                          [&main] { main.previewCurrentEntry(); });
         });

@@ -48,6 +48,7 @@ ToolTab makeLinkTab(MainServices& main) {
                              request.kindIndex = kindBox->currentIndex();
                              request.kindText = kindBox->currentText().toStdString();
                              request.caption = caption.toStdString();
+                             request.history = main.undoHistory();
                              request.displayFolder = main.displayFolder();
                              request.settingsPath = main.settingsPath();
                              makeListFile(request, main.fileList(), main.prompter(),

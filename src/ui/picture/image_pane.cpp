@@ -81,16 +81,19 @@ void ImagePane::paintMetafilePicture(QPainter& painter, const QRect& exposed) {
     }
     // A metafile leaves its background unpainted; it is shown on white, also
     // on the black full-screen area.
-    if (qint64(drawn.width()) * drawn.height() > kMaxMetafileRasterPixels) {
+    // Drawn for the screen's device pixels, so that it is as sharp there as
+    // the metafile is.
+    const QSize device = drawn.size() * devicePixelRatioF();
+    if (qint64(device.width()) * device.height() > kMaxMetafileRasterPixels) {
         painter.fillRect(drawn.intersected(exposed), Qt::white);
         paintMetafile(painter, *metafile_, drawn, exposed, kMetafilePaintBudget);
         return;
     }
-    if (metafileRaster_.size() != drawn.size()) {
-        metafileRaster_ = renderMetafile(*metafile_, drawn.width(), drawn.height(), Qt::white,
+    if (metafileRaster_.size() != device) {
+        metafileRaster_ = renderMetafile(*metafile_, device.width(), device.height(), Qt::white,
                                          kMetafilePaintBudget);
     }
-    painter.drawImage(drawn.topLeft(), metafileRaster_);
+    painter.drawImage(drawn, metafileRaster_);
 }
 
 } // namespace harpoly::ui

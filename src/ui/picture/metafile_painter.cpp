@@ -554,6 +554,10 @@ private:
         info.scale = em / kNominalFontPixels;
         if (f.width > 0 && info.metrics.averageCharWidth() > 0) {
             info.stretch = f.width / info.scale / info.metrics.averageCharWidth();
+            if (!std::isfinite(info.stretch) || info.stretch <= 0) {
+                info.stretch = 1;
+            }
+            info.stretch = std::clamp(info.stretch, 0.05, 20.0);
         }
         slot = std::move(info);
         return *slot;
@@ -569,9 +573,9 @@ private:
         }
         const QString text = QString::fromStdString(t.text);
         const bool placed = !t.advances.empty();
-        // Glyphs widen when the font asks for a width of its own, unless the
-        // file places every character itself.
-        const double stretch = placed ? 1 : f.stretch;
+        // Glyphs widen or narrow when the font asks for a width of its own,
+        // also where the file places every character itself.
+        const double stretch = f.stretch;
         // The font's own face draws the run glyph by glyph at the places the
         // file gives (or at the face's own advances) when it has every
         // character; otherwise other faces stand in through ordinary text
@@ -586,8 +590,10 @@ private:
         // Each character's advance in nominal pixels, before widening.
         std::vector<double> steps;
         if (placed) {
+            // The places are the file's: in the widened run, each step is
+            // narrowed back by the same factor.
             for (const float a : t.advances) {
-                steps.push_back(a / f.scale);
+                steps.push_back(a / f.scale / stretch);
             }
         } else if (ownFace) {
             for (const QPointF& a : f.raw.advancesForGlyphIndexes(glyphs)) {

@@ -1,6 +1,7 @@
 #include "ui/picture/picture_decoder.h"
 
 #include "core/imaging/picture_loader.h"
+#include "core/imaging/quick_picture.h"
 
 namespace harpoly::ui {
 
@@ -18,6 +19,12 @@ public:
 };
 
 } // namespace
+
+DecodedPicture PictureDecoder::glance(const PictureRequest& request, std::stop_token stop) {
+    return quickPreviewPicture(
+        request.path, request.extLower,
+        DecodeTarget{request.boxWidth, request.boxHeight, true, std::move(stop)});
+}
 
 std::shared_ptr<PictureDecoder> makePictureDecoder() {
     return std::make_shared<CorePictureDecoder>();

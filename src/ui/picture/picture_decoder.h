@@ -16,8 +16,9 @@ namespace harpoly::ui {
 struct PictureRequest {
     std::string path;     // display folder + name
     std::string extLower; // chooses the format
-    // The box the picture is fitted into; 0 x 0 for its own size (natural-size
-    // view). A JPEG is decoded at the smallest scale that still fills it.
+    // The box the picture is fitted into, in the screen's device pixels; 0 x 0
+    // for its own size (natural-size view). A JPEG is decoded at the smallest
+    // scale that still fills it.
     int boxWidth = 0;
     int boxHeight = 0;
     // A metafile read already (for its size); read anew when null.
@@ -33,6 +34,9 @@ class PictureDecoder {
 public:
     virtual ~PictureDecoder() = default;
     virtual DecodedPicture decode(const PictureRequest& request, std::stop_token stop) = 0;
+    // A glance of the picture for stepping: a JPEG's embedded thumbnail, or
+    // the JPEG decoded at 1/8 scale (the core's quickPreviewPicture).
+    virtual DecodedPicture glance(const PictureRequest& request, std::stop_token stop);
 };
 
 // The program's own: the core's picture loader.

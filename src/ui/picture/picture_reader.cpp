@@ -34,6 +34,9 @@ PictureReader::PictureReader(QObject* parent) : QObject(parent), decoder_(makePi
     launch_.setSingleShot(true);
     launch_.setInterval(0);
     connect(&launch_, &QTimer::timeout, this, [this] { launchQueued(); });
+    paused_.setSingleShot(true);
+    paused_.setTimerType(Qt::PreciseTimer);
+    connect(&paused_, &QTimer::timeout, this, [this] { launchQueued(); });
 }
 
 PictureReader::~PictureReader() {
@@ -80,7 +83,9 @@ bool PictureReader::stopAllBut(const std::string& key) {
     wantedKeys_ = {key};
     bool running = false;
     for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (it->second.key == key) {
+        if (it->second.glance) {
+            ++it; // a glance goes on
+        } else if (it->second.key == key) {
             running = true;
             ++it;
         } else {
@@ -91,13 +96,21 @@ bool PictureReader::stopAllBut(const std::string& key) {
     return running;
 }
 
-void PictureReader::decodeForShow(const std::string& key, const PictureRequest& request) {
+void PictureReader::decodeForShow(const std::string& key, const PictureRequest& request,
+                                  std::chrono::milliseconds pause) {
     if (stopAllBut(key)) {
         for (auto& [id, job] : jobs_) {
-            job.forShow = true; // the read-ahead is wanted for show now
+            if (job.key == key && !job.glance) {
+                job.forShow = true; // the read-ahead is wanted for show now
+            }
         }
     } else {
-        jobs_.emplace(nextId_++, Job{key, request, {}, true, false});
+        Job job{key, request, {}, true, false};
+        if (pause.count() > 0) {
+            job.notBefore = std::chrono::steady_clock::now() + pause;
+            paused_.start(pause);
+        }
+        jobs_.emplace(nextId_++, std::move(job));
     }
     launch_.start();
 }
@@ -111,8 +124,9 @@ void PictureReader::readAhead(std::vector<std::pair<std::string, PictureRequest>
         if (!wanted(key)) {
             wantedKeys_.push_back(key);
         }
-        const bool running = std::any_of(jobs_.begin(), jobs_.end(),
-                                         [&](const auto& job) { return job.second.key == key; });
+        const bool running = std::any_of(jobs_.begin(), jobs_.end(), [&](const auto& job) {
+            return job.second.key == key && !job.second.glance;
+        });
         if (!running && kept_.find(key) == nullptr) {
             jobs_.emplace(nextId_++, Job{key, std::move(request), {}, false, false});
         }
@@ -120,8 +134,28 @@ void PictureReader::readAhead(std::vector<std::pair<std::string, PictureRequest>
     launch_.start();
 }
 
+void PictureReader::decodeGlance(const std::string& key, const PictureRequest& request) {
+    for (auto& [id, job] : jobs_) {
+        if (job.glance) {
+            if (!job.started) {
+                job.key = key;
+                job.request = request;
+            }
+            return;
+        }
+    }
+    jobs_.emplace(nextId_++, Job{key, request, {}, false, false, true});
+    launch_.start();
+}
+
+bool PictureReader::glanceUnderWay() const {
+    return std::any_of(jobs_.begin(), jobs_.end(),
+                       [](const auto& job) { return job.second.glance; });
+}
+
 void PictureReader::stopAll() {
     launch_.stop();
+    paused_.stop();
     for (auto& [id, job] : jobs_) {
         job.stop.request_stop();
     }
@@ -130,12 +164,47 @@ void PictureReader::stopAll() {
 }
 
 void PictureReader::launchQueued() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    Clock::time_point showWaitsUntil{};
+    std::vector<std::string> stoppedGlances;
+    for (auto& [id, job] : jobs_) {
+        if (job.started || !job.forShow || job.notBefore == Clock::time_point{}) {
+            continue;
+        }
+        if (job.notBefore > now) {
+            showWaitsUntil = job.notBefore; // the user is still stepping
+            break;
+        }
+        // The user stopped here: glances give way to this picture, which
+        // then has the machine to itself.
+        job.notBefore = {};
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->second.glance) {
+                it->second.stop.request_stop();
+                stoppedGlances.push_back(it->second.key);
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        break;
+    }
+    if (showWaitsUntil != Clock::time_point{}) {
+        paused_.start(std::chrono::ceil<std::chrono::milliseconds>(showWaitsUntil - now));
+    }
     // The picture for show first, then the rest in the order asked.
     for (const bool forShow : {true, false}) {
         for (auto& [id, job] : jobs_) {
-            if (!job.started && job.forShow == forShow) {
+            if (!job.started && (job.forShow || job.glance) == forShow &&
+                job.notBefore == Clock::time_point{}) {
                 start(id, job);
             }
+        }
+    }
+    for (const std::string& key : stoppedGlances) {
+        if (glanceHandler_) {
+            glanceHandler_(key, nullptr);
         }
     }
 }
@@ -144,10 +213,11 @@ void PictureReader::start(std::uint64_t id, Job& job) {
     job.started = true;
     std::shared_ptr<PictureDecoder> decoder = decoder_;
     pool_.start(
-        [this, id, decoder, request = job.request, stop = job.stop.get_token()] {
+        [this, id, decoder, request = job.request, stop = job.stop.get_token(),
+         glance = job.glance] {
             Outcome outcome;
             if (!stop.stop_requested()) {
-                outcome = decodeOne(*decoder, request, stop);
+                outcome = decodeOne(*decoder, request, stop, glance);
             }
             // Back to the window thread; dropped if the reader is gone.
             QMetaObject::invokeMethod(
@@ -157,12 +227,12 @@ void PictureReader::start(std::uint64_t id, Job& job) {
                 },
                 Qt::QueuedConnection);
         },
-        job.forShow ? kShowPriority : kReadAheadPriority);
+        job.forShow || job.glance ? kShowPriority : kReadAheadPriority);
 }
 
 PictureReader::Outcome PictureReader::decodeOne(PictureDecoder& decoder,
                                                 const PictureRequest& request,
-                                                const std::stop_token& stop) {
+                                                const std::stop_token& stop, bool glance) {
     Outcome outcome;
     try {
         if (isMetafileExtension(request.extLower)) {
@@ -170,6 +240,7 @@ PictureReader::Outcome PictureReader::decodeOne(PictureDecoder& decoder,
             return outcome;
         }
         DecodedPicture decoded = request.extLower == ".ico" ? loadIconPreview(request.path)
+                                 : glance                   ? decoder.glance(request, stop)
                                                             : decoder.decode(request, stop);
         if (stop.stop_requested()) {
             return outcome;
@@ -231,6 +302,12 @@ void PictureReader::finished(std::uint64_t id, Outcome outcome) {
     }
     const Job job = std::move(it->second);
     jobs_.erase(it);
+    if (job.glance) {
+        if (glanceHandler_) {
+            glanceHandler_(job.key, outcome.picture ? &*outcome.picture : nullptr);
+        }
+        return;
+    }
     if (outcome.picture) {
         const auto bytes = static_cast<std::size_t>(outcome.picture->image.sizeInBytes());
         kept_.insert(job.key, *outcome.picture, bytes,

@@ -10,6 +10,7 @@ namespace harpoly {
 class Prompter;
 class BusyIndicator;
 class FileListPort;
+class UndoHistory;
 } // namespace harpoly
 
 namespace harpoly::ui {
@@ -35,6 +36,8 @@ public:
     virtual QWidget* mainWindow() = 0;
     // The moment now (the timestamp tab's pickers start there).
     virtual QDateTime now() const = 0;
+    // Where the tools record their batches for the undo; none: unrecorded.
+    virtual UndoHistory* undoHistory() { return nullptr; }
 };
 
 } // namespace harpoly::ui

@@ -8,6 +8,8 @@
 #include "core/batch/jpeg_selection.h"
 #include "core/platform/code_page.h"
 #include "core/platform/file_move.h"
+#include "core/undo/undo_engine.h"
+#include "core/undo/undo_history.h"
 #include "file_helpers.h"
 #include "jpeg_fixtures.h"
 
@@ -161,6 +163,44 @@ TEST_F(FatFolder, JpegSelectionMovesIntoItAndReplacesNothing) {
     EXPECT_EQ(readFile(mountPoint + "a.jpg"), picture);
     EXPECT_EQ(readFile(mountPoint + "c.jpeg"), picture);
     EXPECT_EQ(readFile(mountPoint + "b.JPG"), "already here");
+}
+
+TEST_F(FatFolder, RenamesInItAndMovesIntoItAreUndone) {
+    UndoHistory history(journal.path() + "batches/");
+    for (const char* name : {"x.JPG", "y.txt"}) {
+        writeFile(mountPoint + name, name);
+    }
+    FakeFileList renamed({{"x.JPG", true}, {"y.txt", true}});
+    BatchPorts renaming = ports(renamed);
+    renaming.history = &history;
+    ASSERT_TRUE(renameNumbered(renaming, mountPoint, "リネーム1", "a", 1));
+
+    const std::string display = work / "photos/";
+    ::mkdir(display.c_str(), 0700);
+    const std::string picture = encodeJpeg(64, 48);
+    writeFile(display + "p.jpg", picture);
+    FakeFileList photos({{"p.jpg"}});
+    BatchPorts moving = ports(photos);
+    moving.history = &history;
+    ASSERT_TRUE(selectJpegsBySize(moving, display, mountPoint, "JPG選別1",
+                                  JpegSizeCondition::widthAndHeight(0, 0, 0, 0, 0)));
+    ASSERT_EQ(namesIn(mountPoint), (Names{"a1.jpg", "a2.txt", "p.jpg"}));
+
+    FakePrompter undoPrompter;
+    const auto undo = [&](FileListPort& list, const std::string& folder) {
+        return undoLastBatch({list, undoPrompter, busy,
+                              [this](const std::string& from, const std::string& to) {
+                                  return mover.move(from, to);
+                              },
+                              history, folder});
+    };
+    ASSERT_EQ(undo(photos, display), UndoResult::Undone);
+    EXPECT_EQ(namesIn(display), Names{"p.jpg"});
+    EXPECT_EQ(readFile(display + "p.jpg"), picture);
+    ASSERT_EQ(undo(renamed, mountPoint), UndoResult::Undone);
+    EXPECT_EQ(namesIn(mountPoint), (Names{"x.JPG", "y.txt"}));
+    EXPECT_EQ(readFile(mountPoint + "y.txt"), "y.txt");
+    EXPECT_TRUE(undoPrompter.noticed.empty());
 }
 
 } // namespace

@@ -43,6 +43,76 @@ TEST(RtfReader, KeepsCharacterFormatsAsRuns) {
     EXPECT_EQ(doc.paragraphs[1].runs[0].text, "Second\nline\tx");
 }
 
+// Japanese text as LibreOffice writes it: the format of double-byte text in
+// associated properties after \dbch, that of Latin text in plain ones.
+TEST(RtfReader, AssociatedPropertiesFormatTheirKindOfText) {
+    const RtfDocument doc =
+        readRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Serif;}{\\f5 Gothic;}}"
+                "\\pard\\plain \\loch{\\dbch\\afs40\\ab\\dbch \\u26085\\'3f\\u26412\\'3f}"
+                "{\\loch\\fs36\\b\\loch ABC}{\\loch  x}"
+                "{\\dbch\\af5\\ai\\dbch \\u26012\\'3f}"
+                "{\\rtlch\\ab\\afs48 \\ltrch\\fs20 ltr}"
+                "{\\rtlch\\ab\\afs48 rtl}\\par}");
+    ASSERT_EQ(doc.paragraphs.size(), 1u);
+    const auto& runs = doc.paragraphs[0].runs;
+    ASSERT_EQ(runs.size(), 6u);
+    const struct {
+        const char* text;
+        const char* font;
+        double points;
+        bool bold;
+        bool italic;
+    } expected[] = {
+        {"日本", "Serif", 20, true, false}, {"ABC", "Serif", 18, true, false},
+        {" x", "Serif", 0, false, false},   {"斜", "Gothic", 0, false, true},
+        {"ltr", "Serif", 10, false, false}, {"rtl", "Serif", 24, true, false},
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(runs[i].text, expected[i].text);
+        EXPECT_EQ(runs[i].fontFamily, expected[i].font);
+        EXPECT_EQ(runs[i].pointSize, expected[i].points);
+        EXPECT_EQ(runs[i].bold, expected[i].bold);
+        EXPECT_EQ(runs[i].italic, expected[i].italic);
+    }
+}
+
+TEST(RtfReader, HiddenTextIsLeftOut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\\rtf1 shown {\\v hidden}again\\par}", "shown again"},
+        {"{\\rtf1 a\\v b\\v0 c\\par}", "ac"},
+        {"{\\rtf1 a{\\v \\u12354?\\'41\\tab}b\\par}", "ab"},
+        {"{\\rtf1 a\\v b\\plain c\\par}", "ac"},
+    };
+    for (const auto& [rtf, text] : cases) {
+        EXPECT_EQ(textOf(rtf), text) << rtf;
+    }
+}
+
+TEST(RtfReader, StrikeAndRaisedTextAreMarked) {
+    const RtfDocument doc = readRtf("{\\rtf1 a{\\strike s}{\\super 2}{\\sub 3}"
+                                    "{\\up8 u}{\\dn2 d}{\\super\\nosupersub n}"
+                                    "{\\loch\\astrike\\aup6 x}\\par}");
+    const auto& runs = doc.paragraphs.at(0).runs;
+    const struct {
+        const char* text;
+        bool strike;
+        RtfVertical vertical;
+    } expected[] = {
+        {"a", false, RtfVertical::Baseline}, {"s", true, RtfVertical::Baseline},
+        {"2", false, RtfVertical::Super},    {"3", false, RtfVertical::Sub},
+        {"u", false, RtfVertical::Super},    {"d", false, RtfVertical::Sub},
+        {"n", false, RtfVertical::Baseline}, {"x", true, RtfVertical::Super},
+    };
+    ASSERT_EQ(runs.size(), std::size(expected));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(runs[i].text, expected[i].text);
+        EXPECT_EQ(runs[i].strike, expected[i].strike);
+        EXPECT_EQ(runs[i].vertical, expected[i].vertical);
+    }
+}
+
 TEST(RtfReader, DecodesBytesInTheDocumentCodePage) {
     const std::pair<const char*, const char*> cases[] = {
         {"{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\'96\\'7b\\par}", "日本"},

@@ -91,7 +91,7 @@ TEST(Volumes, ComponentsBelowAVolume) {
 TEST(Volumes, CurrentFolderIsRememberedPerVolume) {
     VolumeFolders folders;
     EXPECT_EQ(folders.currentOf("/mnt/usb"), "/mnt/usb");
-    EXPECT_EQ(folders.processFolder(), "");
+    EXPECT_EQ(folders.processFolder(), "/"); // before any is made current
     folders.setCurrent("/mnt/usb", "/mnt/usb/a");
     folders.setCurrent("/", "/home/u");
     EXPECT_EQ(folders.currentOf("/mnt/usb"), "/mnt/usb/a");

@@ -1,10 +1,14 @@
 #include "core/errors.h"
-#include "generate/generate_fakes.h"
 #include "core/generate/list_file.h"
 #include "core/generate/list_format.h"
+#include "generate/generate_fakes.h"
+#include "platform/protected_file.h"
 #include "platform/scratch_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <linux/fs.h>
+#include <sys/stat.h>
 
 namespace harpoly {
 namespace {
@@ -191,6 +195,42 @@ TEST_F(ListFileTest, AFileThatCannotBeCreatedIsReported) {
         EXPECT_EQ(e.kind(), kind::FCreate);
     }
     EXPECT_TRUE(list.refreshedWith.empty());
+}
+
+// A page that the user has protected (read-only, immutable, append-only) is
+// not replaced, even after the overwrite question was answered OK: the
+// file-creation error, the old page byte for byte, the list not re-read.
+TEST_F(ListFileTest, AProtectedPageStaysAsItWasAndIsReported) {
+    list.names = {"a.txt"};
+    const std::string page = display.path() + "index.html";
+    const struct {
+        const char* name;
+        mode_t mode;
+        int flags;
+    } cases[] = {
+        {"read-only", 0444, 0},
+        {"immutable", 0644, FS_IMMUTABLE_FL},
+        {"append-only", 0644, FS_APPEND_FL},
+    };
+    for (const auto& c : cases) {
+        display.write("index.html", "<p>the user's own page</p>");
+        ::chmod(page.c_str(), c.mode);
+        test::FileFlags flags;
+        if (c.flags != 0 && !flags.set(page, c.flags)) {
+            continue; // no file flags here
+        }
+        prompter.answers = {true, true};
+        prompter.boxes.clear();
+        try {
+            run(0);
+            ADD_FAILURE() << c.name << ": written";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), kind::FCreate) << c.name;
+        }
+        EXPECT_EQ(prompter.boxes.size(), 2u) << c.name; // both questions were asked
+        EXPECT_EQ(display.read("index.html"), "<p>the user's own page</p>") << c.name;
+        EXPECT_TRUE(list.refreshedWith.empty()) << c.name;
+    }
 }
 
 // Names that Windows allows go in as their bytes, "&" and blanks included.

@@ -1,5 +1,6 @@
 #include "jpeg_rows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,12 @@ J_COLOR_SPACE colourSpaceOf(int components) {
 } // namespace
 
 std::string encodeRepeatedRow(const JpegRows& layout, const std::vector<unsigned char>& row) {
+    return encodeRows(layout,
+                      [&](int, unsigned char* out) { std::copy(row.begin(), row.end(), out); });
+}
+
+std::string encodeRows(const JpegRows& layout,
+                       const std::function<void(int y, unsigned char* row)>& fill) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -37,9 +44,17 @@ std::string encodeRepeatedRow(const JpegRows& layout, const std::vector<unsigned
     if (layout.progressive) {
         jpeg_simple_progression(&cinfo);
     }
+    if (layout.fullChroma) {
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            cinfo.comp_info[i].h_samp_factor = 1;
+            cinfo.comp_info[i].v_samp_factor = 1;
+        }
+    }
     jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(layout.width) * layout.components);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {const_cast<JSAMPLE*>(row.data())};
+        fill(static_cast<int>(cinfo.next_scanline), row.data());
+        JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);

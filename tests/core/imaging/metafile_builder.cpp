@@ -71,6 +71,37 @@ Dib makeDib24(int width, int height, const std::function<std::uint32_t(int x, in
     return dib;
 }
 
+Dib makeDib32(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour,
+              bool bitfields) {
+    Dib dib;
+    put32(dib.info, 40);
+    put32(dib.info, static_cast<std::uint32_t>(width));
+    put32(dib.info, static_cast<std::uint32_t>(height));
+    put16(dib.info, 1);
+    put16(dib.info, 32);
+    put32(dib.info, bitfields ? 3 : 0);
+    for (int i = 0; i < 5; ++i) {
+        put32(dib.info, 0);
+    }
+    if (bitfields) {
+        for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu}) {
+            put32(dib.info, mask);
+        }
+    }
+    for (int row = height - 1; row >= 0; --row) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = colour(x, row);
+            const std::uint32_t a = c >> 24;
+            const auto pre = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+            dib.bits.push_back(static_cast<std::uint8_t>(pre(c & 0xFF)));
+            dib.bits.push_back(static_cast<std::uint8_t>(pre(c >> 8 & 0xFF)));
+            dib.bits.push_back(static_cast<std::uint8_t>(pre(c >> 16 & 0xFF)));
+            dib.bits.push_back(static_cast<std::uint8_t>(a));
+        }
+    }
+    return dib;
+}
+
 // ---------------------------------------------------------------- EMF
 
 EmfBuilder::EmfBuilder(int widthPx, int heightPx)
@@ -78,15 +109,18 @@ EmfBuilder::EmfBuilder(int widthPx, int heightPx)
           Header h;
           h.bounds[2] = widthPx - 1;
           h.bounds[3] = heightPx - 1;
-          h.frame[2] = widthPx * 25;
-          h.frame[3] = heightPx * 25;
+          // Hundredths of a millimetre at 96 pixels per inch, rounded.
+          h.frame[2] = static_cast<std::int32_t>((widthPx * 2540 + 48) / 96);
+          h.frame[3] = static_cast<std::int32_t>((heightPx * 2540 + 48) / 96);
           return h;
       }()) {}
 
 EmfBuilder::EmfBuilder(const Header& h) {
     Bytes& b = bytes_;
+    const bool described = !h.description.empty();
+    const std::size_t descriptionBytes = (h.description.size() * 2 + 3) / 4 * 4;
     put32(b, 1);
-    put32(b, 108);
+    put32(b, static_cast<std::uint32_t>(described ? 88 + descriptionBytes : 108));
     for (const std::int32_t v : h.bounds) {
         put32(b, static_cast<std::uint32_t>(v));
     }
@@ -99,13 +133,20 @@ EmfBuilder::EmfBuilder(const Header& h) {
     put32(b, 0); // nRecords
     put16(b, 0); // nHandles
     put16(b, 0);
-    put32(b, 0); // description
-    put32(b, 0);
+    put32(b, static_cast<std::uint32_t>(h.description.size()));
+    put32(b, described ? 88 : 0);
     put32(b, 0); // palette entries
     put32(b, static_cast<std::uint32_t>(h.device[0]));
     put32(b, static_cast<std::uint32_t>(h.device[1]));
     put32(b, static_cast<std::uint32_t>(h.millimetres[0]));
     put32(b, static_cast<std::uint32_t>(h.millimetres[1]));
+    if (described) {
+        for (const char16_t c : h.description) {
+            put16(b, c);
+        }
+        padTo4(b);
+        return;
+    }
     put32(b, 0); // pixel format
     put32(b, 0);
     put32(b, 0); // OpenGL
@@ -219,11 +260,11 @@ EmfBuilder& EmfBuilder::setWorldTransform(float m11, float m12, float m21, float
 }
 
 EmfBuilder& EmfBuilder::font(std::uint32_t index, int height, const std::u16string& face,
-                             std::uint8_t charset, int weight) {
+                             std::uint8_t charset, int weight, int width) {
     Bytes body;
     put32(body, index);
     put32(body, static_cast<std::uint32_t>(height));
-    put32(body, 0); // width
+    put32(body, static_cast<std::uint32_t>(width));
     put32(body, 0); // escapement
     put32(body, 0); // orientation
     put32(body, static_cast<std::uint32_t>(weight));
@@ -301,6 +342,37 @@ EmfBuilder& EmfBuilder::stretchDib(int x, int y, int w, int h, const Dib& dib, s
     return raw(81, body);
 }
 
+EmfBuilder& EmfBuilder::alphaBlend(int x, int y, int w, int h, const Dib& dib, bool pixelAlpha,
+                                   std::uint8_t constantAlpha) {
+    const std::int32_t width = static_cast<std::int32_t>(dib.info[4] | dib.info[5] << 8);
+    const std::int32_t height = static_cast<std::int32_t>(dib.info[8] | dib.info[9] << 8);
+    Bytes body(16, 0); // bounds
+    for (const std::int32_t v : {x, y, w, h}) {
+        put32(body, static_cast<std::uint32_t>(v));
+    }
+    // BLENDFUNCTION: AC_SRC_OVER, no flags, the constant alpha, AC_SRC_ALPHA.
+    put32(body, std::uint32_t{constantAlpha} << 16 | (pixelAlpha ? 1u : 0u) << 24);
+    put32(body, 0); // source x, y
+    put32(body, 0);
+    for (const float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) {
+        putFloat(body, v);
+    }
+    put32(body, 0); // background colour
+    put32(body, 0); // DIB_RGB_COLORS
+    const std::uint32_t infoAt = 108;
+    const auto infoSize = static_cast<std::uint32_t>(dib.info.size());
+    put32(body, infoAt);
+    put32(body, infoSize);
+    put32(body, infoAt + infoSize);
+    put32(body, static_cast<std::uint32_t>(dib.bits.size()));
+    put32(body, static_cast<std::uint32_t>(width));
+    put32(body, static_cast<std::uint32_t>(height));
+    body.insert(body.end(), dib.info.begin(), dib.info.end());
+    body.insert(body.end(), dib.bits.begin(), dib.bits.end());
+    padTo4(body);
+    return raw(114, body);
+}
+
 EmfBuilder& EmfBuilder::comment(const Bytes& data) {
     Bytes body;
     put32(body, static_cast<std::uint32_t>(data.size()));
@@ -317,6 +389,121 @@ Bytes EmfBuilder::finish() const {
     set32(out, 48, static_cast<std::uint32_t>(out.size()));
     set32(out, 52, records_ + 1);
     out[56] = 64;
+    return out;
+}
+
+// ---------------------------------------------------------------- EMF+
+
+namespace {
+
+constexpr std::uint32_t kGdiPlusVersion = 0xDBC01002u;
+
+Bytes solidBrushData(std::uint32_t argb) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 0); // solid
+    put32(data, argb);
+    return data;
+}
+
+} // namespace
+
+Bytes floats(std::initializer_list<float> values) {
+    Bytes out;
+    for (const float v : values) {
+        putFloat(out, v);
+    }
+    return out;
+}
+
+Bytes words(std::initializer_list<std::uint32_t> values) {
+    Bytes out;
+    for (const std::uint32_t v : values) {
+        put32(out, v);
+    }
+    return out;
+}
+
+Bytes joined(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+EmfPlusRecords& EmfPlusRecords::record(std::uint16_t type, std::uint16_t flags, const Bytes& data) {
+    Bytes padded = data;
+    padTo4(padded);
+    put16(records_, type);
+    put16(records_, flags);
+    put32(records_, static_cast<std::uint32_t>(12 + padded.size()));
+    put32(records_, static_cast<std::uint32_t>(data.size()));
+    records_.insert(records_.end(), padded.begin(), padded.end());
+    return *this;
+}
+
+EmfPlusRecords& EmfPlusRecords::header(bool dual, std::uint32_t dpi) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 1); // recorded for a video display
+    put32(data, dpi);
+    put32(data, dpi);
+    return record(0x4001, dual ? 1 : 0, data);
+}
+
+EmfPlusRecords& EmfPlusRecords::solidBrush(std::uint8_t id, std::uint32_t argb) {
+    return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), solidBrushData(argb));
+}
+
+EmfPlusRecords& EmfPlusRecords::pen(std::uint8_t id, float width, std::uint32_t argb) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 0);
+    put32(data, 0); // no optional data
+    put32(data, 2); // width in pixels
+    putFloat(data, width);
+    const Bytes brush = solidBrushData(argb);
+    data.insert(data.end(), brush.begin(), brush.end());
+    return record(0x4008, static_cast<std::uint16_t>(2 << 8 | id), data);
+}
+
+EmfPlusRecords& EmfPlusRecords::path(std::uint8_t id,
+                                     const std::vector<std::pair<float, float>>& points,
+                                     bool closed) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, static_cast<std::uint32_t>(points.size()));
+    put32(data, 0); // float points, types one a byte
+    for (const auto& [x, y] : points) {
+        putFloat(data, x);
+        putFloat(data, y);
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::uint8_t type = i == 0 ? 0 : 1;
+        if (closed && i + 1 == points.size()) {
+            type |= 0x80;
+        }
+        data.push_back(type);
+    }
+    return record(0x4008, static_cast<std::uint16_t>(3 << 8 | id), data);
+}
+
+EmfPlusRecords& EmfPlusRecords::font(std::uint8_t id, float emSize, const std::u16string& family) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    putFloat(data, emSize);
+    put32(data, 2); // pixels
+    put32(data, 0); // regular
+    put32(data, 0);
+    put32(data, static_cast<std::uint32_t>(family.size()));
+    for (const char16_t c : family) {
+        put16(data, c);
+    }
+    return record(0x4008, static_cast<std::uint16_t>(6 << 8 | id), data);
+}
+
+Bytes EmfPlusRecords::comment() const {
+    Bytes out;
+    put32(out, 0x2B464D45u);
+    out.insert(out.end(), records_.begin(), records_.end());
     return out;
 }
 
@@ -517,7 +704,76 @@ std::vector<Bytes> sampleMetafiles() {
             .finish();
     const Bytes plain =
         WmfBuilder().windowOrg(0, 0).windowExt(100, -80).rectangle(10, -10, 90, -70).finish();
-    return {emf, placeable, plain};
+    // EMF+ records only, with an EMF rectangle that is not drawn.
+    Bytes plus = EmfPlusRecords().header(false).comment();
+    for (const Bytes& records : sampleEmfPlusRecords()) {
+        plus.insert(plus.end(), records.begin(), records.end());
+    }
+    const Bytes emfPlus = EmfBuilder(200, 150).comment(plus).rectangle(0, 0, 50, 50).finish();
+    return {emf, placeable, plain, emfPlus};
+}
+
+std::vector<Bytes> sampleEmfPlusRecords() {
+    const auto u32s = words;
+    const auto join = joined;
+    // A 2 x 2 image of 32-bit ARGB pixels.
+    Bytes image = u32s({0xDBC01002u, 1, 2, 2, 8, 0x0026200Au, 0});
+    for (const std::uint32_t p : {0xFFFF0000u, 0x8000FF00u, 0xFF0000FFu, 0x00000000u}) {
+        put32(image, p);
+    }
+    EmfPlusRecords shapes;
+    shapes.solidBrush(0, 0xFF00FF00u)
+        .pen(1, 2, 0xFF0000FFu)
+        .path(2, {{10, 10}, {40, 10}, {40, 30}}, true)
+        .font(3, 12, u"Symbol")
+        .record(0x4014, 2, u32s({0}))                                        // FillPath
+        .record(0x4015, 2, u32s({1}))                                        // DrawPath
+        .record(0x400D, 1, join(u32s({3}), floats({5, 50, 45, 50, 45, 60}))) // DrawLines
+        .record(0x400A, 0x8000, join(u32s({0xFF112233u, 1}), floats({1, 2, 3, 4})))
+        .record(0x400B, 0x4001, Bytes{1, 0, 0, 0, 1, 0, 2, 0, 30, 0, 20, 0}) // DrawRects, short
+        .record(0x400C, 0x8800,
+                join(u32s({0xFF445566u, 3}), Bytes{10, 10, 20, 0, 0x81, 0x00, 0x7F, 0}))
+        .record(0x4010, 0x8000, join(u32s({0xFF000000u}), floats({30, 120, 0, 0, 50, 40})))
+        .record(0x4012, 1, floats({-45, 270, 10, 10, 60, 40}))
+        .record(0x4016, 0xA000,
+                join(join(u32s({0xFF000000u}), floats({0.5f})),
+                     join(u32s({3}), floats({0, 0, 30, 10, 10, 40}))))
+        .record(0x4018, 1,
+                join(join(floats({0.5f}), u32s({0, 2, 3})), floats({0, 0, 30, 10, 10, 40})))
+        .record(0x4019, 1, join(u32s({4}), floats({0, 0, 10, 20, 30, 20, 40, 0})))
+        .record(
+            0x401C, 0x8003,
+            join(join(u32s({0xFF000000u, 99, 2}), floats({10, 60, 50, 20})), Bytes{'a', 0, 'b', 0}))
+        .record(0x4036, 0x8003,
+                join(join(u32s({0xFF000000u, 1, 0, 2}), Bytes{'D', 0, 'p', 0}),
+                     floats({10, 80, 18, 80})));
+    EmfPlusRecords state;
+    state
+        .record(0x4030, 6, floats({0.5f}))              // page in millimetres
+        .record(0x402D, 0, floats({20, 30}))            // translate
+        .record(0x4025, 0, u32s({7}))                   // save
+        .record(0x402F, 0x2000, floats({30}))           // rotate, appended
+        .record(0x4032, 1 << 8, floats({0, 0, 50, 50})) // clip: intersect a rectangle
+        .path(4, {{0, 0}, {20, 0}, {10, 20}}, true)
+        .record(0x4033, 4 | 1 << 8, {}) // clip: intersect a path
+        .record(0x400E, 0x8000, join(u32s({0xFF000000u}), floats({0, 0, 80, 80})))
+        .record(0x4026, 0, u32s({7}))                                             // restore
+        .record(0x4027, 2, join(floats({0, 0, 10, 10, 0, 0, 20, 20}), u32s({8}))) // container
+        .record(0x4008, 5 << 8 | 5, image)
+        .record(0x401A, 5, join(u32s({0, 2}), floats({0, 0, 2, 2, 10, 10, 20, 20})))
+        .record(0x401B, 5,
+                join(join(u32s({0, 2}), floats({0, 0, 2, 2})),
+                     join(u32s({3}), floats({0, 0, 20, 5, 5, 20}))))
+        .record(0x4029, 0, u32s({8}))            // end the container
+        .record(0x4031, 0, {})                   // reset the clip
+        .record(0x4009, 0, u32s({0x80FFFFFFu})); // clear
+    std::vector<Bytes> out;
+    for (const EmfPlusRecords* r : {&shapes, &state}) {
+        Bytes records = r->comment();
+        records.erase(records.begin(), records.begin() + 4);
+        out.push_back(std::move(records));
+    }
+    return out;
 }
 
 } // namespace harpoly::metafile_testing

@@ -28,9 +28,13 @@ struct Dib {
     Bytes packed() const; // info followed by bits, as WMF records hold it
 };
 Dib makeDib24(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour);
+// A bottom-up 32-bit DIB of premultiplied pixels, colour(x, y) as 0xAARRGGBB
+// (straight); with `bitfields` the header names the BGRA masks (BI_BITFIELDS).
+Dib makeDib32(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour,
+              bool bitfields = false);
 
-// An EMF. The reference device is 1000 x 1000 pixels on 250 x 250 mm (four
-// pixels to the millimetre); the picture's frame is given in pixels of it.
+// An EMF. The reference device is a screen of 96 pixels per inch (960 x 960
+// pixels on 254 x 254 mm); the picture's frame is given in pixels of it.
 class EmfBuilder {
 public:
     EmfBuilder(int widthPx, int heightPx);
@@ -40,9 +44,12 @@ public:
     struct Header {
         std::int32_t bounds[4] = {0, 0, 0, 0};
         std::int32_t frame[4] = {0, 0, 0, 0};
-        std::int32_t device[2] = {1000, 1000};
-        std::int32_t millimetres[2] = {250, 250};
+        std::int32_t device[2] = {960, 960};
+        std::int32_t millimetres[2] = {254, 254};
         std::int32_t micrometres[2] = {0, 0};
+        // When not empty: an 88-byte header followed by this description, as
+        // many programs write it (no extension fields).
+        std::u16string description;
     };
     explicit EmfBuilder(const Header& header);
 
@@ -67,8 +74,9 @@ public:
     EmfBuilder& polyPolygon(bool sixteen,
                             const std::vector<std::vector<std::pair<int, int>>>& figures);
     EmfBuilder& setWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy);
+    // `width`: the average character width the font asks for; 0 its own.
     EmfBuilder& font(std::uint32_t index, int height, const std::u16string& face,
-                     std::uint8_t charset = 0, int weight = 400);
+                     std::uint8_t charset = 0, int weight = 400, int width = 0);
     // EXTTEXTOUTW; `advances` one per unit, or empty.
     EmfBuilder& textW(int x, int y, const std::u16string& text,
                       const std::vector<int>& advances = {}, std::uint32_t options = 0);
@@ -78,6 +86,10 @@ public:
     // STRETCHDIBITS of the whole DIB onto (x, y, w, h).
     EmfBuilder& stretchDib(int x, int y, int w, int h, const Dib& dib,
                            std::uint32_t rop = 0x00CC0020u);
+    // ALPHABLEND of the whole DIB onto (x, y, w, h): per-pixel alpha when
+    // `pixelAlpha`, and a constant alpha.
+    EmfBuilder& alphaBlend(int x, int y, int w, int h, const Dib& dib, bool pixelAlpha,
+                           std::uint8_t constantAlpha);
     // A comment record holding `data`.
     EmfBuilder& comment(const Bytes& data);
 
@@ -88,6 +100,37 @@ private:
     Bytes bytes_;
     std::uint32_t records_ = 1;
 };
+
+// EMF+ records, to be put into EMF comments (EmfBuilder::comment).
+class EmfPlusRecords {
+public:
+    // The EMF+ header: `dual` when the EMF records hold the same picture.
+    EmfPlusRecords& header(bool dual, std::uint32_t dpi = 96);
+    EmfPlusRecords& record(std::uint16_t type, std::uint16_t flags, const Bytes& data);
+    // Object records (their data as GDI+ stores them).
+    EmfPlusRecords& solidBrush(std::uint8_t id, std::uint32_t argb);
+    EmfPlusRecords& pen(std::uint8_t id, float width, std::uint32_t argb);
+    // A path of lines through `points`, closed when asked.
+    EmfPlusRecords& path(std::uint8_t id, const std::vector<std::pair<float, float>>& points,
+                         bool closed);
+    EmfPlusRecords& font(std::uint8_t id, float emSize, const std::u16string& family);
+    // The comment data: the EMF+ identifier and the records.
+    Bytes comment() const;
+
+private:
+    Bytes records_;
+};
+
+// Floats and 32-bit words as EMF+ records store them, and two runs of bytes
+// one after the other.
+Bytes floats(std::initializer_list<float> values);
+Bytes words(std::initializer_list<std::uint32_t> values);
+Bytes joined(Bytes a, const Bytes& b);
+
+// EMF+ records of every family the reader draws (objects, shapes, curves,
+// an image, text, transforms, saved states, clips), without the EMF+
+// identifier and header: the seeds of the EMF+ fuzz target.
+std::vector<Bytes> sampleEmfPlusRecords();
 
 // A WMF; placeable when a box is given.
 class WmfBuilder {
@@ -121,7 +164,7 @@ private:
 
 // Metafiles with every record family the reader draws: objects, mapping,
 // shapes, paths and clips, text in both encodings, bitmaps and regions. An
-// EMF, a placeable WMF and a plain WMF.
+// EMF, a placeable WMF, a plain WMF and an EMF of EMF+ records only.
 std::vector<Bytes> sampleMetafiles();
 
 } // namespace harpoly::metafile_testing

@@ -86,8 +86,9 @@ struct SizeCase {
     int height;
 };
 
-EmfBuilder::Header micrometreHeader() {
-    // A 1920 x 1080 screen of 508 x 285.75 mm: the millimetre field says 286.
+// A 1920 x 1080 screen of 508 x 285.75 mm: the millimetre field says 286,
+// the micrometre field the exact figure.
+EmfBuilder::Header screenHeader(bool micrometres, std::u16string description = {}) {
     EmfBuilder::Header h;
     h.frame[2] = 10000; // 100 mm
     h.frame[3] = 20000; // 200 mm
@@ -95,8 +96,23 @@ EmfBuilder::Header micrometreHeader() {
     h.device[1] = 1080;
     h.millimetres[0] = 508;
     h.millimetres[1] = 286;
-    h.micrometres[0] = 508000;
-    h.micrometres[1] = 285750;
+    if (micrometres) {
+        h.micrometres[0] = 508000;
+        h.micrometres[1] = 285750;
+    }
+    h.description = std::move(description);
+    return h;
+}
+
+// An A4 page of a 600-dpi printer, the frame 200 x 100 mm.
+EmfBuilder::Header printerHeader() {
+    EmfBuilder::Header h;
+    h.frame[2] = 20000;
+    h.frame[3] = 10000;
+    h.device[0] = 4960;
+    h.device[1] = 7016;
+    h.millimetres[0] = 210;
+    h.millimetres[1] = 297;
     return h;
 }
 
@@ -111,11 +127,14 @@ EmfBuilder::Header boundsOnlyHeader() {
 
 TEST(MetafileSize, EachFormatStatesItsOwnPixelSize) {
     const SizeCase cases[] = {
-        {"EMF frame at its reference device", EmfBuilder(100, 50).finish(), MetafileFormat::Emf,
-         100, 50},
-        // 100 mm at 1920 / 508 px per mm; 200 mm at 1080 / 285.75 (not / 286).
-        {"EMF frame at the device's micrometre size", EmfBuilder(micrometreHeader()).finish(),
-         MetafileFormat::Emf, 378, 756},
+        {"EMF frame at 96 pixels per inch", EmfBuilder(100, 50).finish(), MetafileFormat::Emf, 100,
+         50},
+        // 200 mm and 100 mm at 96 / 25.4 px per mm, not at the printer's 600 dpi.
+        {"EMF recorded against a 600-dpi printer", EmfBuilder(printerHeader()).finish(),
+         MetafileFormat::Emf, 756, 378},
+        {"EMF whose description follows an 88-byte header",
+         EmfBuilder(screenHeader(false, u"Drawn by a program")).finish(), MetafileFormat::Emf, 378,
+         756},
         {"EMF without a frame takes its bounds", EmfBuilder(boundsOnlyHeader()).finish(),
          MetafileFormat::Emf, 50, 20},
         {"placeable WMF box at 1440 units per inch", WmfBuilder(0, 0, 2880, 1440, 1440).finish(),
@@ -194,11 +213,11 @@ TEST(MetafileMapping, RecordsLandInPicturePixels) {
          },
          {0, 0, 100, 50},
          {0, 0, 100, 50}},
-        // A tenth of a millimetre at four pixels to the millimetre, y up.
+        // A tenth of a millimetre at 96 pixels to the inch, y up.
         {"metric mode flips the y axis",
          [](EmfBuilder& e) { e.record(kSetMapMode, {2}); },
-         {0, 0, 100, -100},
-         {0, 0, 40, 40}},
+         {0, 0, 254, -254},
+         {0, 0, 96, 96}},
         {"viewport origin moves the picture",
          [](EmfBuilder& e) {
              e.record(kSetViewportOrg, {10, 10});
@@ -222,17 +241,108 @@ TEST(MetafileMapping, RecordsLandInPicturePixels) {
     }
 }
 
+// ModifyWorldTransform: MWT_IDENTITY 1, MWT_LEFTMULTIPLY 2 (acts first),
+// MWT_RIGHTMULTIPLY 3 (acts last), MWT_SET 4; saved and restored with the
+// rest of the device context.
+TEST(MetafileMapping, WorldTransformsComposeAcrossSaveAndRestore) {
+    constexpr std::uint32_t kModifyWorld = 36;
+    const auto modify = [](EmfBuilder& e, float m11, float m22, float dx, float dy,
+                           std::uint32_t mode) {
+        Bytes body;
+        for (const float v : {m11, 0.0f, 0.0f, m22, dx, dy}) {
+            putFloat(body, v);
+        }
+        put32(body, mode);
+        e.raw(kModifyWorld, body);
+    };
+    const MappingCase cases[] = {
+        {"left multiply acts before the transform",
+         [&](EmfBuilder& e) {
+             e.setWorldTransform(2, 0, 0, 2, 0, 0);
+             modify(e, 1, 1, 10, 0, 2);
+         },
+         {0, 0, 10, 10},
+         {20, 0, 40, 20}},
+        {"right multiply acts after it",
+         [&](EmfBuilder& e) {
+             e.setWorldTransform(2, 0, 0, 2, 0, 0);
+             modify(e, 1, 1, 10, 0, 3);
+         },
+         {0, 0, 10, 10},
+         {10, 0, 30, 20}},
+        {"restore brings back the saved transform",
+         [&](EmfBuilder& e) {
+             e.setWorldTransform(2, 0, 0, 2, 0, 0).record(kSaveDc, {});
+             modify(e, 1, 1, 30, 30, 2);
+             modify(e, 3, 3, 0, 0, 3);
+             e.record(kRestoreDc, {-1});
+         },
+         {0, 0, 10, 10},
+         {0, 0, 20, 20}},
+        {"restore by depth skips inner saves",
+         [&](EmfBuilder& e) {
+             e.record(kSaveDc, {}).setWorldTransform(2, 0, 0, 2, 0, 0).record(kSaveDc, {});
+             modify(e, 1, 1, 0, 0, 1);
+             e.record(kSaveDc, {}).record(kRestoreDc, {1});
+         },
+         {0, 0, 10, 10},
+         {0, 0, 10, 10}},
+        {"identity, then set",
+         [&](EmfBuilder& e) {
+             e.setWorldTransform(2, 0, 0, 2, 0, 0);
+             modify(e, 1, 1, 0, 0, 1);
+             modify(e, 1, 1, 5, 5, 4);
+         },
+         {0, 0, 10, 10},
+         {5, 5, 15, 15}},
+    };
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder e(100, 100);
+        c.setUp(e);
+        e.rectangle(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        const Metafile m = read(e.finish());
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(shapeBox(m, 0), c.expected.left, c.expected.top, c.expected.right,
+                  c.expected.bottom);
+    }
+}
+
 TEST(MetafileMapping, EmfFrameAwayFromTheOriginStartsThePicture) {
-    // The frame covers device pixels 100..300 x 100..200.
+    // The frame covers device pixels 96..288 x 96..192.
     EmfBuilder::Header h;
-    h.frame[0] = 2500;
-    h.frame[1] = 2500;
-    h.frame[2] = 7500;
-    h.frame[3] = 5000;
-    const Metafile m = read(EmfBuilder(h).rectangle(100, 100, 150, 120).finish());
-    EXPECT_EQ(m.width, 200);
-    EXPECT_EQ(m.height, 100);
-    expectBox(shapeBox(m, 0), 0, 0, 50, 20);
+    h.frame[0] = 2540;
+    h.frame[1] = 2540;
+    h.frame[2] = 7620;
+    h.frame[3] = 5080;
+    const Metafile m = read(EmfBuilder(h).rectangle(96, 96, 144, 120).finish());
+    EXPECT_EQ(m.width, 192);
+    EXPECT_EQ(m.height, 96);
+    expectBox(shapeBox(m, 0), 0, 0, 48, 24);
+}
+
+// Device units fill the frame at the reference device's resolution: the
+// micrometre fields refine it only where the header has room for them.
+TEST(MetafileMapping, DeviceUnitsFollowTheHeaderFieldsPresent) {
+    struct Case {
+        const char* name;
+        EmfBuilder::Header header;
+        float bottom; // of a rectangle drawn down to device row 540
+    };
+    // 540 rows of 1080 / 285.75 px per mm are 142.875 mm: 540.0 picture
+    // pixels; at 1080 / 286 px per mm, 143.02 mm.
+    const Case cases[] = {
+        {"micrometres refine the millimetres", screenHeader(true), 540.0f},
+        {"millimetres alone", screenHeader(false), 540.47f},
+        {"a description where the micrometres would be", screenHeader(false, u"Drawn by a program"),
+         540.47f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = read(EmfBuilder(c.header).rectangle(0, 0, 10, 540).finish());
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        EXPECT_NEAR(shapeBox(m, 0).bottom, c.bottom * 756 / 755.9055f, 0.02);
+    }
 }
 
 TEST(MetafileMapping, PlaceableWmfBoxFillsThePicture) {
@@ -245,6 +355,73 @@ TEST(MetafileMapping, PlaceableWmfBoxFillsThePicture) {
     EXPECT_EQ(m.width, 96);
     ASSERT_EQ(m.drawing.shapes.size(), 1u);
     expectBox(shapeBox(m, 0), 0, 0, 48, 96);
+}
+
+// A placeable WMF of one inch at 1440 units (96 x 96 pixels) whose own
+// records set window, viewport and mapping mode: device units are the box's
+// units, and each record changes the mapping as on a device context.
+TEST(MetafileMapping, WmfWindowAndViewportComposeInEveryMode) {
+    constexpr std::uint16_t kWmfMapMode = 0x0103;
+    constexpr std::uint16_t kWmfViewportOrg = 0x020D;
+    constexpr std::uint16_t kWmfViewportExt = 0x020E;
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> setUp;
+        int rect[4];
+        mf::Box expected;
+    };
+    const Case cases[] = {
+        {"the window alone scales onto the box",
+         [](WmfBuilder& w) { w.windowOrg(0, 0).windowExt(2880, 2880); },
+         {0, 0, 1440, 1440},
+         {0, 0, 48, 48}},
+        {"a viewport equal to the window",
+         [](WmfBuilder& w) {
+             w.windowOrg(0, 0).windowExt(1440, 1440).record(kWmfViewportExt, {1440, 1440});
+         },
+         {0, 0, 720, 720},
+         {0, 0, 48, 48}},
+        {"a viewport half the window",
+         [](WmfBuilder& w) {
+             w.windowExt(1440, 1440).record(kWmfViewportExt, {720, 720});
+         },
+         {0, 0, 720, 720},
+         {0, 0, 24, 24}},
+        {"a viewport origin in device units",
+         [](WmfBuilder& w) {
+             w.windowExt(1440, 1440)
+                 .record(kWmfViewportExt, {1440, 1440})
+                 .record(kWmfViewportOrg, {0, 720});
+         },
+         {0, 0, 720, 720},
+         {48, 0, 96, 48}},
+        {"isotropic keeps the aspect",
+         [](WmfBuilder& w) {
+             w.record(kWmfMapMode, {7}).windowExt(1440, 720).record(kWmfViewportExt, {1440, 1440});
+         },
+         {0, 0, 1440, 720},
+         {0, 0, 96, 48}},
+        {"MM_TEXT ignores the extents",
+         [](WmfBuilder& w) { w.record(kWmfMapMode, {1}).windowExt(100, 100); },
+         {0, 0, 720, 720},
+         {0, 0, 48, 48}},
+        // Thousandths of an inch, y up, at the box's 1440 units per inch.
+        {"MM_HIENGLISH at the box's resolution",
+         [](WmfBuilder& w) { w.record(kWmfMapMode, {5}); },
+         {0, 0, 500, -500},
+         {0, 0, 48, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WmfBuilder w(0, 0, 1440, 1440, 1440);
+        c.setUp(w);
+        w.rectangle(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        const Metafile m = read(w.finish());
+        EXPECT_EQ(m.width, 96);
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(shapeBox(m, 0), c.expected.left, c.expected.top, c.expected.right,
+                  c.expected.bottom);
+    }
 }
 
 TEST(MetafileMapping, ArcsRunAnticlockwiseUnlessToldOtherwise) {
@@ -399,6 +576,49 @@ TEST(MetafileText, RunsAreDecodedFromTheirCharacterSet) {
              .finish(),
          "テスト",
          {}},
+        // Symbol fonts: "D" is the Greek capital delta, 0xB9 not-equal, 0xE5
+        // the summation sign; through their byte values or U+F0xx.
+        {"Symbol in SYMBOL_CHARSET, ANSI",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Symbol", 2)
+             .select(1)
+             .textA(0, 0, "Da\xb9\xe5", {6, 5, 7, 8})
+             .finish(),
+         "\u0394\u03b1\u2260\u2211",
+         {6, 5, 7, 8}},
+        {"Symbol with DEFAULT_CHARSET is no Shift-JIS",
+         EmfBuilder(100, 100).font(1, -12, u"Symbol", 1).select(1).textA(0, 0, "\xe5p").finish(),
+         "\u2211\u03c0",
+         {}},
+        {"Symbol in UTF-16, plain and private-use codes",
+         EmfBuilder(100, 100).font(1, -12, u"Symbol", 2).select(1).textW(0, 0, u"D\uF070").finish(),
+         "\u0394\u03c0",
+         {}},
+        {"Wingdings to dingbats",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Wingdings", 2)
+             .select(1)
+             .textA(0, 0, "\xfc\x22")
+             .finish(),
+         "\u2714\u2702",
+         {}},
+        {"another symbol-set font keeps Latin-1",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Marlett", 2)
+             .select(1)
+             .textA(0, 0, "\x93\xfa")
+             .finish(),
+         "\u201c\u00fa",
+         {}},
+        {"WMF Euclid Symbol",
+         WmfBuilder()
+             .windowExt(100, 100)
+             .createFont(-12, "Euclid Symbol", 2)
+             .select(0)
+             .textOut(5, 6, "\xa3q")
+             .finish(),
+         "\u2264\u03b8",
+         {}},
         // The position after a short string is no list of advances.
         {"WMF text of one character",
          WmfBuilder().windowExt(100, 100).textOut(5, 6, "A").finish(),
@@ -410,7 +630,11 @@ TEST(MetafileText, RunsAreDecodedFromTheirCharacterSet) {
         const Metafile m = read(c.file);
         ASSERT_EQ(m.drawing.texts.size(), 1u);
         EXPECT_EQ(m.drawing.texts[0].text, c.text);
-        EXPECT_EQ(m.drawing.texts[0].advances, c.advances);
+        // The frame is whole hundredths of a millimetre: within a thousandth.
+        ASSERT_EQ(m.drawing.texts[0].advances.size(), c.advances.size());
+        for (std::size_t i = 0; i < c.advances.size(); ++i) {
+            EXPECT_NEAR(m.drawing.texts[0].advances[i], c.advances[i], 0.001);
+        }
     }
 }
 
@@ -478,6 +702,46 @@ TEST(MetafilePaths, ClipsChainAndReset) {
     EXPECT_EQ(m.drawing.clips.at(second).parent, first);
     EXPECT_EQ(m.drawing.clips.at(second).op, mf::ClipOp::Intersect);
     EXPECT_EQ(m.drawing.items[2].clip, -1);
+}
+
+// An icon blended onto the picture: a half-transparent red pixel and a
+// transparent one, premultiplied in the file, straight in the drawing.
+TEST(MetafileBitmaps, AlphaBlendKeepsPixelAndConstantAlpha) {
+    const auto icon = [](int x, int) { return x == 0 ? 0x80FF0000u : 0x00000000u; };
+    struct Case {
+        const char* name;
+        Dib dib;
+        bool pixelAlpha;
+        std::uint8_t constantAlpha;
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+    const Case cases[] = {
+        {"per-pixel alpha", makeDib32(2, 1, icon), true, 255, 0x80FF0000u, 0x00000000u},
+        {"per-pixel alpha with BGRA bit fields", makeDib32(2, 1, icon, true), true, 255,
+         0x80FF0000u, 0x00000000u},
+        {"per-pixel and constant alpha", makeDib32(2, 1, icon), true, 64, 0x80FF0000u, 0x00000000u},
+        {"constant alpha over opaque pixels", makeDib24(2, 1, [](int, int) { return 0x0000FFu; }),
+         false, 128, 0xFF0000FFu, 0xFF0000FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m =
+            read(EmfBuilder(100, 100)
+                     .alphaBlend(10, 10, 20, 10, c.dib, c.pixelAlpha, c.constantAlpha)
+                     .finish());
+        ASSERT_EQ(m.drawing.bitmaps.size(), 1u);
+        const mf::Bitmap& b = m.drawing.bitmaps[0];
+        EXPECT_EQ(b.op, mf::RasterOp::Blend);
+        EXPECT_EQ(b.constantAlpha, c.constantAlpha);
+        EXPECT_NEAR(b.origin.x, 10, 0.01);
+        EXPECT_NEAR(b.xAxis.x, 20, 0.01);
+        const RgbaImage& image = m.drawing.images.at(b.image);
+        ASSERT_EQ(image.width, 2);
+        EXPECT_NEAR(int(image.at(0, 0) >> 24), int(c.first >> 24), 1);
+        EXPECT_EQ(image.at(0, 0) & 0xFFFFFFu, c.first & 0xFFFFFFu);
+        EXPECT_EQ(image.at(1, 0) >> 24, c.second >> 24);
+    }
 }
 
 TEST(MetafileComments, EmfPlusAndNestedMetafilesAreSkipped) {

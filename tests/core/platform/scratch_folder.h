@@ -12,8 +12,10 @@ namespace harpoly::test {
 // content at the end of the test. path() ends in "/".
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "harpoly-XXXXXX").string();
+    ScratchFolder() : ScratchFolder(std::filesystem::temp_directory_path().string()) {}
+    // Under `parent` instead (another file system, such as /dev/shm).
+    explicit ScratchFolder(const std::string& parent) {
+        std::string tmpl = (std::filesystem::path(parent) / "harpoly-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) {
             throw std::runtime_error("mkdtemp failed");
         }

@@ -2,20 +2,26 @@
 
 #include "core/errors.h"
 #include "core/settings/ini_file.h"
+#include "platform/protected_file.h"
 #include "platform/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <linux/fs.h>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace harpoly {
 
 namespace {
 
+namespace fs = std::filesystem;
 using test::ScratchFolder;
 
 std::string crlf(std::initializer_list<std::string> lines) {
@@ -260,15 +266,119 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileAndThrows) {
         ++files;
     }
     EXPECT_EQ(files, 2u); // plain and harpoly.ini
+}
 
-    // A folder or a FIFO where the file should be cannot be read: an open
-    // error, never a hang.
-    ::mkdir((dir.path() + "dir.ini").c_str(), 0700);
-    ::mkfifo((dir.path() + "fifo.ini").c_str(), 0600);
-    for (const char* name : {"dir.ini", "fifo.ini"}) {
-        expectKind(kind::FOpen, [&] { loadSettings(dir.path() + name, defaults); });
-        expectKind(kind::FOpen, [&] { saveSettings(dir.path() + name, defaults, false); });
+// Something at the settings file's place that cannot serve as the user's
+// settings file is never seeded over: it reads as missing at start (never a
+// hang on a FIFO), and the save at close is refused with the file-creation
+// error, leaving it exactly as it was. The user's own read-only or immutable
+// file is read, and its save refused the same way.
+TEST_F(SettingsFile, WhatMayNotBeReplacedIsReadAsMissingOrAsItIsAndNeverWritten) {
+    const std::string handWritten = crlf({"[Set]", "W=777", "Dir=/photos/"});
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        int flags;
+        bool read; // its values are loaded
+    } cases[] = {
+        {"folder", [&] { ::mkdir(path.c_str(), 0700); }, 0, false},
+        {"fifo", [&] { ::mkfifo(path.c_str(), 0600); }, 0, false},
+        {"dangling link", [&] { fs::create_symlink(dir.path() + "gone.ini", path); }, 0, false},
+        {"another user's file",
+         [&] {
+             dir.write("harpoly.ini", handWritten);
+             if (::chown(path.c_str(), 65534, 65534) != 0) {
+                 fs::remove(path); // only root can give a file away
+             }
+         },
+         0, false},
+        {"read-only file",
+         [&] {
+             dir.write("harpoly.ini", handWritten);
+             ::chmod(path.c_str(), 0444);
+         },
+         0, true},
+        {"immutable file", [&] { dir.write("harpoly.ini", handWritten); }, FS_IMMUTABLE_FL, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(path);
+        c.make();
+        test::FileFlags flags;
+        if (settingsFileMissing(path) || (c.flags != 0 && !flags.set(path, c.flags))) {
+            continue; // not possible for this user or on this file system
+        }
+        const auto stateBefore = fs::symlink_status(path);
+        const std::string bytes = c.read ? dir.read("harpoly.ini") : std::string{};
+
+        const Settings loaded = loadSettings(path, defaults);
+        EXPECT_EQ(loaded.width, c.read ? 777 : defaults.width) << c.name;
+        EXPECT_EQ(loaded.displayFolder, c.read ? "/photos/" : defaults.displayFolder) << c.name;
+
+        Settings changed = loaded;
+        changed.width = 900;
+        try {
+            saveSettings(path, changed, false);
+            ADD_FAILURE() << c.name << ": saved";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), kind::FCreate) << c.name;
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), stateBefore.type()) << c.name;
+        EXPECT_EQ(fs::symlink_status(path).permissions(), stateBefore.permissions()) << c.name;
+        if (c.read) {
+            EXPECT_EQ(dir.read("harpoly.ini"), bytes) << c.name;
+        }
     }
+}
+
+TEST_F(SettingsFile, OnlyAnEmptyPlaceIsSeeded) {
+    EXPECT_TRUE(settingsFileMissing(path));
+    EXPECT_TRUE(settingsFileMissing(dir.path() + "missing/harpoly.ini"));
+    dir.write("plain", "x");
+    EXPECT_TRUE(settingsFileMissing(dir.path() + "plain/harpoly.ini"));
+    fs::create_symlink(dir.path() + "gone.ini", path);
+    EXPECT_FALSE(settingsFileMissing(path));
+}
+
+// A shared install's prepared file gives a new settings file its content, byte
+// for byte; where it cannot be read the seed lines stand in. The copy is the
+// user's own, writable even when the prepared file is not.
+TEST_F(SettingsFile, ANewFileStartsAsACopyOfThePreparedOne) {
+    ScratchFolder program;
+    const std::string prepared = program.path() + "harpoly.ini";
+    const std::string preparedText =
+        "; prepared\r\n[Set]\r\nDir=/srv/photos/\r\n[Ext]\r\nImg=png\r\n";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string preparedPath;
+        std::string seeded;
+    } cases[] = {
+        {"prepared file",
+         [&] {
+             program.write("harpoly.ini", preparedText);
+             ::chmod(prepared.c_str(), 0444);
+         },
+         prepared, preparedText},
+        {"none given", [] {}, "", kSeed},
+        {"missing", [] {}, prepared, kSeed},
+        {"folder", [&] { ::mkdir(prepared.c_str(), 0755); }, prepared, kSeed},
+        {"fifo", [&] { ::mkfifo(prepared.c_str(), 0644); }, prepared, kSeed},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(prepared);
+        fs::remove_all(path);
+        c.make();
+        seedSettingsFile(path, c.preparedPath);
+        EXPECT_EQ(dir.read("harpoly.ini"), c.seeded) << c.name;
+        saveSettings(path, loadSettings(path, defaults), false);
+    }
+    fs::remove_all(prepared);
+    program.write("harpoly.ini", preparedText);
+    fs::remove(path);
+    seedSettingsFile(path, prepared);
+    const Settings fromPrepared = loadSettings(path, defaults);
+    EXPECT_EQ(fromPrepared.displayFolder, "/srv/photos/");
+    EXPECT_EQ(fromPrepared.imageExtensions, std::vector<std::string>{"png"});
 }
 
 } // namespace harpoly

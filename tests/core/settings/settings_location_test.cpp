@@ -83,6 +83,29 @@ TEST(SettingsLocation, AnInstalledCopyNeverWritesBesideItself) {
     }
 }
 
+// A shared install: a program folder that no one may write (mode 0555, which
+// root honours too) holding a prepared harpoly.ini. The settings live in the
+// user's config folder and start from the prepared file.
+TEST(SettingsLocation, AReadOnlyProgramFolderNamesItsFileAsThePreparedOne) {
+    ScratchFolder dir;
+    const std::string program = dir.path() + "shared/";
+    makeFolders(program);
+    const struct {
+        mode_t mode;
+        std::string file;
+        std::string prepared;
+    } cases[] = {
+        {0555, dir.path() + "cfg/harpoly/harpoly.ini", program + "harpoly.ini"},
+        {0755, program + "harpoly.ini", ""},
+    };
+    for (const auto& c : cases) {
+        ::chmod(program.c_str(), c.mode);
+        const SettingsLocation loc = locateSettings(program, dir.path() + "cfg", dir.path());
+        EXPECT_EQ(loc.file, c.file) << std::oct << c.mode;
+        EXPECT_EQ(loc.prepared, c.prepared) << std::oct << c.mode;
+    }
+}
+
 TEST(SettingsLocation, ProgramFolderIsTheFolderOfThisExecutable) {
     const std::string folder = programFolder();
     ASSERT_FALSE(folder.empty());

@@ -1,0 +1,513 @@
+#include "core/imaging/metafile_emfplus_objects.h"
+
+#include "core/errors.h"
+#include "core/imaging/bmp_decoder.h"
+#include "core/imaging/byte_reader.h"
+#include "core/imaging/jpeg_decoder.h"
+#include "core/imaging/metafile_text.h"
+#include "core/imaging/picture_header.h"
+#include "core/imaging/png_decode.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace harpoly::metafile {
+
+namespace {
+
+Colour mix(Colour a, Colour b) {
+    Colour out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= (((a >> shift & 0xFFu) + (b >> shift & 0xFFu)) / 2) << shift;
+    }
+    return out;
+}
+
+// The size of a JPEG from its frame header; nothing when none is found.
+std::optional<std::pair<int, int>> jpegSize(std::span<const std::uint8_t> data) {
+    std::size_t pos = 2;
+    while (pos + 9 < data.size()) {
+        if (data[pos] != 0xFF) {
+            return std::nullopt;
+        }
+        const std::uint8_t marker = data[pos + 1];
+        const std::size_t length = std::size_t{data[pos + 2]} << 8 | data[pos + 3];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            return std::pair{int(data[pos + 7]) << 8 | data[pos + 8],
+                             int(data[pos + 5]) << 8 | data[pos + 6]};
+        }
+        pos += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// Reads objects for the player; images go into the canvas, within its budget.
+class ObjectReader {
+public:
+    explicit ObjectReader(Canvas& canvas) : canvas(canvas) {}
+
+    std::optional<Brush> brushAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t type = r.u32(4);
+        Brush b{BrushStyle::Solid, Colour(r.u32(8))};
+        switch (type) {
+        case 0:
+            break;
+        case 1: { // hatch: style, fore, back
+            const std::uint32_t style = r.u32(8);
+            b.style = BrushStyle::Hatch;
+            b.hatch = style <= 5 ? static_cast<Hatch>(style) : Hatch::Cross;
+            b.colour = Colour(r.u32(12));
+            break;
+        }
+        case 3: // path gradient: its centre colour
+            b.colour = Colour(r.u32(16));
+            break;
+        case 4: // linear gradient: between its two colours
+            b.colour = mix(Colour(r.u32(32)), Colour(r.u32(36)));
+            break;
+        default: // a texture
+            b.colour = 0xFF808080u;
+            break;
+        }
+        if (!r.ok()) {
+            return std::nullopt;
+        }
+        return b;
+    }
+
+    std::optional<PlusPen> penAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t penFlags = r.u32(8);
+        PlusPen p;
+        p.unit = r.u32(12);
+        p.width = std::abs(std::bit_cast<float>(r.u32(16)));
+        if (!std::isfinite(p.width)) {
+            p.width = 0;
+        }
+        std::size_t at = 20;
+        const auto skip = [&](std::uint32_t flag, std::size_t bytes) {
+            if (penFlags & flag) {
+                at += bytes;
+            }
+        };
+        skip(0x01, 24);
+        if (penFlags & 0x02) {
+            p.pen.cap = r.u32(at) == 0   ? LineCap::Flat
+                        : r.u32(at) == 2 ? LineCap::Round
+                                         : LineCap::Square;
+            at += 4;
+        }
+        skip(0x04, 4);
+        if (penFlags & 0x08) {
+            const std::uint32_t join = r.u32(at);
+            p.pen.join = join == 1   ? LineJoin::Bevel
+                         : join == 2 ? LineJoin::Round
+                                     : LineJoin::Miter;
+            at += 4;
+        }
+        skip(0x10, 4);
+        if (penFlags & 0x20) {
+            const std::uint32_t style = r.u32(at);
+            p.pen.style = style == 1   ? PenStyle::Dash
+                          : style == 2 ? PenStyle::Dot
+                          : style == 3 ? PenStyle::DashDot
+                          : style == 4 ? PenStyle::DashDotDot
+                          : style == 5 ? PenStyle::Dash
+                                       : PenStyle::Solid;
+            at += 4;
+        }
+        skip(0x40, 4);
+        skip(0x80, 4);
+        if (penFlags & 0x100) {
+            at += 4 + std::size_t{std::min<std::uint32_t>(r.u32(at), 1u << 20)} * 4;
+        }
+        skip(0x200, 4);
+        if (penFlags & 0x400) {
+            at += 4 + std::size_t{std::min<std::uint32_t>(r.u32(at), 1u << 20)} * 4;
+        }
+        if (penFlags & 0x800) {
+            at += 4 + std::size_t{std::min<std::uint32_t>(r.u32(at), 1u << 26)};
+        }
+        if (penFlags & 0x1000) {
+            at += 4 + std::size_t{std::min<std::uint32_t>(r.u32(at), 1u << 26)};
+        }
+        if (!r.ok() || at > data.size()) {
+            return std::nullopt;
+        }
+        if (const std::optional<Brush> b = brushAt(data.subspan(at))) {
+            p.pen.colour = b->colour;
+        }
+        p.pen.geometric = true;
+        return p;
+    }
+
+    // Path points and their types, from `at` of `data`.
+    std::optional<PlusPath> pathAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t count = r.u32(4);
+        const std::uint16_t pathFlags = r.u16(8);
+        if (!r.ok() || count > data.size()) {
+            return std::nullopt;
+        }
+        PlusPath path;
+        const std::optional<std::size_t> used =
+            readPlusPoints(data, 12, count, path.points, pathFlags);
+        if (!used) {
+            return std::nullopt;
+        }
+        std::size_t at = 12 + *used;
+        path.types.reserve(count);
+        while (path.types.size() < count) {
+            if (at >= data.size()) {
+                return std::nullopt;
+            }
+            std::uint8_t type = data[at];
+            std::size_t run = 1;
+            if (pathFlags & 0x1000) { // run-length encoded types
+                run = std::max<std::size_t>(1, data[at] & 0x3F);
+                ++at;
+                if (at >= data.size()) {
+                    return std::nullopt;
+                }
+                type = data[at];
+            }
+            ++at;
+            const unsigned kind = type & 0x07;
+            std::uint8_t pt = kind == 0 ? 6 : kind == 3 ? 4 : 2;
+            if (type & 0x80) {
+                pt |= 1;
+            }
+            for (std::size_t k = 0; k < run && path.types.size() < count; ++k) {
+                path.types.push_back(pt);
+            }
+        }
+        return path;
+    }
+
+    std::optional<PlusFont> fontAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        PlusFont f;
+        f.emSize = std::abs(std::bit_cast<float>(r.u32(4)));
+        f.unit = r.u32(8);
+        f.style = r.i32(12);
+        const std::uint32_t length = r.u32(20);
+        if (!r.ok() || !std::isfinite(f.emSize) || length > (data.size() - 24) / 2) {
+            return std::nullopt;
+        }
+        f.family = faceFromUtf16(data.subspan(24, std::size_t{length} * 2));
+        return f;
+    }
+
+    std::optional<PlusRegion> regionAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        PlusRegion region;
+        std::size_t at = 8;
+        // A chain of combinations whose right side is always a leaf; any
+        // other tree is taken as everything.
+        const auto leaf = [&](std::uint32_t type, ClipOp op) -> bool {
+            PlusRegion::Step step;
+            step.op = op;
+            if (type == 0x10000000u) { // rectangle
+                const double x = std::bit_cast<float>(r.u32(at)),
+                             y = std::bit_cast<float>(r.u32(at + 4));
+                step.rect = {float(x), float(y), float(x + std::bit_cast<float>(r.u32(at + 8))),
+                             float(y + std::bit_cast<float>(r.u32(at + 12)))};
+                at += 16;
+            } else if (type == 0x10000001u) { // path
+                const std::uint32_t size = r.u32(at);
+                if (at + 4 > data.size() || size > data.size() - (at + 4)) {
+                    return false;
+                }
+                std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));
+                if (!path) {
+                    return false;
+                }
+                step.isPath = true;
+                step.path = std::move(*path);
+                at += 4 + size;
+            } else if (type == 0x10000002u) { // empty
+                step.rect = {};
+            } else if (type == 0x10000003u) { // infinite
+                if (op == ClipOp::Replace || op == ClipOp::Unite) {
+                    region.infinite = true;
+                    region.steps.clear();
+                }
+                return true;
+            } else {
+                return false;
+            }
+            if (region.infinite) {
+                // Everything, combined with this: this alone, or still everything.
+                if (op != ClipOp::Intersect) {
+                    return true;
+                }
+                region.infinite = false;
+                step.op = ClipOp::Replace;
+            }
+            region.steps.push_back(std::move(step));
+            return true;
+        };
+        std::vector<ClipOp> pendingOps;
+        for (int guard = 0; guard < 4096 && r.ok(); ++guard) {
+            const std::uint32_t type = r.u32(at);
+            at += 4;
+            if (type >= 1 && type <= 4) {
+                pendingOps.push_back(type == 1   ? ClipOp::Intersect
+                                     : type == 2 ? ClipOp::Unite
+                                     : type == 3 ? ClipOp::Xor
+                                                 : ClipOp::Subtract);
+                continue;
+            }
+            // The innermost left leaf first, then each right leaf with its
+            // operation, innermost combination first.
+            if (!leaf(type, ClipOp::Replace)) {
+                return std::nullopt;
+            }
+            while (!pendingOps.empty()) {
+                const ClipOp op = pendingOps.back();
+                pendingOps.pop_back();
+                const std::uint32_t right = r.u32(at);
+                at += 4;
+                if (right < 0x10000000u || !leaf(right, op)) {
+                    return std::nullopt;
+                }
+            }
+            break;
+        }
+        if (!r.ok()) {
+            return std::nullopt;
+        }
+        return region;
+    }
+
+    std::optional<PlusImage> imageAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        if (r.u32(4) != 1) {
+            return std::nullopt; // a metafile inside: not drawn
+        }
+        const std::int32_t width = r.i32(8);
+        const std::int32_t height = r.i32(12);
+        const std::int32_t stride = r.i32(16);
+        const std::uint32_t format = r.u32(20);
+        const std::uint32_t kind = r.u32(24);
+        if (!r.ok()) {
+            return std::nullopt;
+        }
+        std::optional<RgbaImage> image;
+        const std::span<const std::uint8_t> body = data.subspan(28);
+        if (kind == 1) {
+            image = compressedImage(body);
+        } else if (width > 0 && height > 0 && width <= kMaxMetafileSide &&
+                   height <= kMaxMetafileSide) {
+            image = pixelImage(body, width, height, stride, format);
+        }
+        if (!image) {
+            return std::nullopt;
+        }
+        return PlusImage{canvas.addImage(std::move(*image))};
+    }
+
+    std::optional<RgbaImage> compressedImage(std::span<const std::uint8_t> body) {
+        long long pixels = -1;
+        const bool png = isPngSignature(body);
+        const bool jpeg = body.size() > 2 && body[0] == 0xFF && body[1] == 0xD8;
+        const bool bmp = body.size() > 2 && body[0] == 'B' && body[1] == 'M';
+        const auto be32 = [&body](std::size_t at) {
+            return at + 4 <= body.size() ? std::uint32_t{body[at]} << 24 | body[at + 1] << 16 |
+                                               body[at + 2] << 8 | body[at + 3]
+                                         : 0u;
+        };
+        if (png) {
+            pixels = static_cast<long long>(be32(16)) * be32(20);
+        } else if (jpeg) {
+            if (const auto size = jpegSize(body)) {
+                pixels = static_cast<long long>(size->first) * size->second;
+            }
+        } else if (bmp) {
+            try {
+                const PixelSize size = bmpHeaderSize(body.data(), body.size());
+                pixels = static_cast<long long>(size.width) * size.height;
+            } catch (const Error&) {
+                return std::nullopt;
+            }
+        }
+        if (pixels <= 0 || pixels > kMaxDecodedPixels || !canvas.reservePixels(pixels)) {
+            return std::nullopt;
+        }
+        try {
+            if (png) {
+                return decodePng(body, kMaxMetafileSide);
+            }
+            if (jpeg) {
+                return decodeJpegMemory(body.data(), body.size()).image;
+            }
+            return decodeBmpMemory(body.data(), body.size()).image;
+        } catch (const Error&) {
+            return std::nullopt;
+        }
+    }
+
+    std::optional<RgbaImage> pixelImage(std::span<const std::uint8_t> body, int width, int height,
+                                        int stride, std::uint32_t format) {
+        const int bits = static_cast<int>(format >> 8 & 0xFF);
+        std::vector<Colour> palette;
+        std::size_t at = 0;
+        ByteReader r(body);
+        if (format & 0x00010000u) { // indexed: a palette first
+            const std::uint32_t count = r.u32(4);
+            if (count > 256 || !r.ok()) {
+                return std::nullopt;
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                palette.push_back(r.u32(8 + 4 * std::size_t{i}));
+            }
+            at = 8 + 4 * std::size_t{count};
+        }
+        if (stride <= 0 || (bits != 32 && bits != 24 && bits != 8) ||
+            static_cast<long long>(stride) < static_cast<long long>(width) * bits / 8 ||
+            at > body.size() ||
+            static_cast<long long>(stride) * height > static_cast<long long>(body.size() - at) ||
+            !canvas.reservePixels(static_cast<long long>(width) * height)) {
+            return std::nullopt;
+        }
+        const bool premultiplied = format == 0x000E200Bu;
+        const bool alpha = format == 0x0026200Au || premultiplied;
+        RgbaImage image(width, height, 0);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = body.data() + at + static_cast<std::size_t>(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                Colour c = 0;
+                if (bits == 8) {
+                    c = row[x] < palette.size() ? palette[row[x]] : 0xFF000000u;
+                } else {
+                    const std::uint8_t* p = row + x * (bits / 8);
+                    std::uint32_t a = bits == 32 && alpha ? p[3] : 255;
+                    std::uint32_t red = p[2], green = p[1], blue = p[0];
+                    if (premultiplied && a > 0 && a < 255) {
+                        red = std::min<std::uint32_t>(255, red * 255 / a);
+                        green = std::min<std::uint32_t>(255, green * 255 / a);
+                        blue = std::min<std::uint32_t>(255, blue * 255 / a);
+                    }
+                    c = a << 24 | red << 16 | green << 8 | blue;
+                }
+                image.at(x, y) = c;
+            }
+        }
+        return image;
+    }
+
+private:
+    Canvas& canvas;
+};
+
+} // namespace
+
+std::optional<std::size_t> readPlusPoints(std::span<const std::uint8_t> rec, std::size_t at,
+                                          std::size_t count, std::vector<DPoint>& out,
+                                          std::uint16_t how) {
+    const auto fits = [&rec](std::size_t from, std::size_t length) {
+        return from <= rec.size() && length <= rec.size() - from;
+    };
+    ByteReader r(rec);
+    const auto f32 = [&r](std::size_t from) {
+        const double v = std::bit_cast<float>(r.u32(from));
+        return std::isfinite(v) ? v : 0.0;
+    };
+    out.clear();
+    if (count > rec.size()) {
+        return std::nullopt;
+    }
+    if (how & kPlusRelative) {
+        std::size_t pos = at;
+        DPoint last;
+        const auto coordinate = [&](double& v) {
+            if (!fits(pos, 1)) {
+                return false;
+            }
+            const std::uint8_t b = rec[pos];
+            if (!(b & 0x80)) {
+                v = static_cast<std::int8_t>(static_cast<std::uint8_t>(b << 1)) / 2;
+                ++pos;
+                return true;
+            }
+            if (!fits(pos, 2)) {
+                return false;
+            }
+            const int raw = (b & 0x7F) << 8 | rec[pos + 1];
+            v = raw >= 0x4000 ? raw - 0x8000 : raw;
+            pos += 2;
+            return true;
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            double dx = 0, dy = 0;
+            if (!coordinate(dx) || !coordinate(dy)) {
+                return std::nullopt;
+            }
+            last = {last.x + dx, last.y + dy};
+            out.push_back(last);
+        }
+        return pos - at;
+    }
+    const std::size_t each = how & kPlusCompressed ? 4 : 8;
+    if (!fits(at, count * each)) {
+        return std::nullopt;
+    }
+    out.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t p = at + i * each;
+        out[i] = each == 4 ? DPoint{double(static_cast<std::int16_t>(r.u16(p))),
+                                    double(static_cast<std::int16_t>(r.u16(p + 2)))}
+                           : DPoint{f32(p), f32(p + 4)};
+    }
+    return count * each;
+}
+
+PlusObject readPlusObject(unsigned type, std::span<const std::uint8_t> data, Canvas& canvas) {
+    ObjectReader reader(canvas);
+    PlusObject made;
+    switch (type) {
+    case 1:
+        if (auto b = reader.brushAt(data)) {
+            made = *b;
+        }
+        break;
+    case 2:
+        if (auto p = reader.penAt(data)) {
+            made = std::move(*p);
+        }
+        break;
+    case 3:
+        if (auto p = reader.pathAt(data)) {
+            made = std::move(*p);
+        }
+        break;
+    case 4:
+        if (auto g = reader.regionAt(data)) {
+            made = std::move(*g);
+        }
+        break;
+    case 5:
+        if (auto i = reader.imageAt(data)) {
+            made = *i;
+        }
+        break;
+    case 6:
+        if (auto f = reader.fontAt(data)) {
+            made = std::move(*f);
+        }
+        break;
+    case 7: {
+        ByteReader r(data);
+        made = PlusFormat{r.u32(12), r.u32(16)};
+        break;
+    }
+    default:
+        break;
+    }
+    return made;
+}
+
+} // namespace harpoly::metafile

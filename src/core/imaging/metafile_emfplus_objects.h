@@ -1,0 +1,83 @@
+#pragma once
+
+// The objects of EMF+ records (brushes, pens, paths, regions, images, fonts,
+// string formats) as the EMF+ player keeps them in its object table, read
+// from the bytes GDI+ stores for them.
+
+#include "core/imaging/metafile_canvas.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace harpoly::metafile {
+
+// Point lists: 16-bit integers or relative 7/15-bit steps instead of floats.
+inline constexpr std::uint16_t kPlusCompressed = 0x4000;
+inline constexpr std::uint16_t kPlusRelative = 0x0800;
+
+// A pen: its style and colour, its width in `unit` (0 world units, 2 pixels,
+// 3 points, 4 inches, 5 documents, 6 millimetres).
+struct PlusPen {
+    LogPen pen;
+    double width = 0;
+    unsigned unit = 0;
+};
+
+struct PlusPath {
+    std::vector<DPoint> points;
+    std::vector<std::uint8_t> types; // PT_MOVETO, PT_LINETO, PT_BEZIERTO | PT_CLOSEFIGURE
+};
+
+struct PlusImage {
+    std::int32_t image = -1; // canvas image
+};
+
+struct PlusFont {
+    double emSize = 0; // in `unit`, as a pen's width
+    unsigned unit = 0;
+    int style = 0; // bold 1, italic 2, underline 4, strikeout 8
+    std::string family;
+};
+
+// A string format's alignment along and across the line: near 0, centre 1,
+// far 2.
+struct PlusFormat {
+    unsigned align = 0;
+    unsigned lineAlign = 0;
+};
+
+// A region as the canvas can take it: a chain of rectangles or paths
+// combined in turn, or everything.
+struct PlusRegion {
+    struct Step {
+        ClipOp op = ClipOp::Replace;
+        bool isPath = false;
+        Box rect;
+        PlusPath path;
+    };
+    bool infinite = false;
+    std::vector<Step> steps;
+};
+
+using PlusObject = std::variant<std::monostate, Brush, PlusPen, PlusPath, PlusImage, PlusFont,
+                                PlusFormat, PlusRegion>;
+
+// `count` points at `at` of `data` in the form `how` says (kPlusCompressed,
+// kPlusRelative or floats); the bytes they take, or nothing when they overrun
+// the data.
+std::optional<std::size_t> readPlusPoints(std::span<const std::uint8_t> data, std::size_t at,
+                                          std::size_t count, std::vector<DPoint>& out,
+                                          std::uint16_t how);
+
+// An object of EMF+ object type `type` (1 brush, 2 pen, 3 path, 4 region,
+// 5 image, 6 font, 7 string format) from its data; empty when it is damaged,
+// of another type, or (an image) over the canvas's budget. Images are decoded
+// into the canvas.
+PlusObject readPlusObject(unsigned type, std::span<const std::uint8_t> data, Canvas& canvas);
+
+} // namespace harpoly::metafile

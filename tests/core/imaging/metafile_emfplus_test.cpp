@@ -1,0 +1,262 @@
+// EMF+ records, as GDI+ programs write them into EMF comments: a file with
+// EMF+ records only is drawn from them, a dual file from its EMF records;
+// transforms, saved states and clipping; damaged and oversized objects.
+
+#include "core/imaging/metafile_reader.h"
+#include "imaging/metafile_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace harpoly {
+namespace {
+
+using namespace metafile_testing;
+namespace mf = metafile;
+
+constexpr std::uint16_t kFillRects = 0x400A;
+constexpr std::uint16_t kFillPath = 0x4014;
+constexpr std::uint16_t kDrawLines = 0x400D;
+constexpr std::uint16_t kDrawString = 0x401C;
+constexpr std::uint16_t kFillEllipse = 0x400E;
+constexpr std::uint16_t kSave = 0x4025;
+constexpr std::uint16_t kRestore = 0x4026;
+constexpr std::uint16_t kTranslate = 0x402D;
+constexpr std::uint16_t kScale = 0x402E;
+constexpr std::uint16_t kSetWorld = 0x402A;
+constexpr std::uint16_t kMultiply = 0x402C;
+constexpr std::uint16_t kSetPage = 0x4030;
+constexpr std::uint16_t kSetClipRect = 0x4032;
+constexpr std::uint16_t kResetClip = 0x4031;
+constexpr std::uint16_t kObject = 0x4008;
+constexpr std::uint16_t kGetDc = 0x4004;
+constexpr std::uint16_t kColour = 0x8000;
+
+Bytes u32s(std::initializer_list<std::uint32_t> values) {
+    return words(values);
+}
+
+Bytes join(Bytes a, const Bytes& b) {
+    return joined(std::move(a), b);
+}
+
+// FillRects of one rectangle in an ARGB colour.
+Bytes fillRect(std::uint32_t argb, float x, float y, float w, float h) {
+    return join(u32s({argb, 1}), floats({x, y, w, h}));
+}
+
+mf::Box pathBox(const Metafile& m, const mf::PathSpan& span) {
+    mf::Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (std::uint32_t i = 0; i < span.pointCount; ++i) {
+        const mf::Point& p = m.drawing.points.at(span.firstPoint + i);
+        b.left = std::min(b.left, p.x);
+        b.top = std::min(b.top, p.y);
+        b.right = std::max(b.right, p.x);
+        b.bottom = std::max(b.bottom, p.y);
+    }
+    return b;
+}
+
+void expectBox(const mf::Box& b, float l, float t, float r, float bottom) {
+    EXPECT_NEAR(b.left, l, 0.05);
+    EXPECT_NEAR(b.top, t, 0.05);
+    EXPECT_NEAR(b.right, r, 0.05);
+    EXPECT_NEAR(b.bottom, bottom, 0.05);
+}
+
+Bytes file(const EmfPlusRecords& plus, bool withEmfRectangle = true) {
+    EmfBuilder e(100, 100);
+    e.comment(plus.comment());
+    if (withEmfRectangle) {
+        e.rectangle(60, 60, 90, 90);
+    }
+    return e.finish();
+}
+
+TEST(EmfPlus, AFileOfEmfPlusRecordsOnlyIsDrawnFromThem) {
+    EmfPlusRecords plus;
+    plus.header(false)
+        .solidBrush(0, 0xFF00FF00u)
+        .pen(1, 3, 0xFF0000FFu)
+        .path(2, {{10, 10}, {40, 10}, {40, 30}}, true)
+        .font(3, 12, u"Arial")
+        .record(kFillPath, 2, u32s({0}))
+        .record(kDrawLines, 1, join(u32s({2}), floats({5, 50, 45, 50})))
+        .record(
+            kDrawString, kColour | 3,
+            join(join(u32s({0xFF000000u, 99, 2}), floats({10, 60, 0, 0})), Bytes{'H', 0, 'i', 0}));
+    const Metafile m = readMetafile(file(plus));
+    ASSERT_EQ(m.drawing.shapes.size(), 2u); // not the EMF rectangle
+    const mf::Shape& fill = m.drawing.shapes[0];
+    EXPECT_TRUE(fill.fill);
+    EXPECT_FALSE(fill.stroke);
+    EXPECT_EQ(m.drawing.styles.at(fill.style).brush.colour, 0xFF00FF00u);
+    expectBox(pathBox(m, fill.path), 10, 10, 40, 30);
+    const mf::Shape& line = m.drawing.shapes[1];
+    EXPECT_TRUE(line.stroke);
+    EXPECT_FALSE(line.fill);
+    EXPECT_EQ(m.drawing.styles.at(line.style).pen.colour, 0xFF0000FFu);
+    EXPECT_NEAR(m.drawing.styles.at(line.style).pen.width, 3, 0.01);
+    expectBox(pathBox(m, line.path), 5, 50, 45, 50);
+    ASSERT_EQ(m.drawing.texts.size(), 1u);
+    EXPECT_EQ(m.drawing.texts[0].text, "Hi");
+    EXPECT_EQ(m.drawing.fonts.at(m.drawing.texts[0].font).family, "Arial");
+    EXPECT_NEAR(m.drawing.fonts.at(m.drawing.texts[0].font).height, 12, 0.01);
+    EXPECT_NEAR(m.drawing.texts[0].origin.y, 60, 0.01);
+    EXPECT_FALSE(m.cut);
+}
+
+TEST(EmfPlus, WhichRecordsDraw) {
+    struct Case {
+        const char* name;
+        EmfPlusRecords plus;
+        bool emfRectangle; // the file also holds an EMF rectangle
+        std::size_t shapes;
+        bool plusDrawn; // the first shape is the EMF+ one
+    };
+    const Bytes red = fillRect(0xFFFF0000u, 0, 0, 5, 5);
+    const Case cases[] = {
+        {"a dual file draws its EMF records",
+         EmfPlusRecords().header(true).record(kFillRects, kColour, red), true, 1, false},
+        {"a file called dual without EMF drawing is drawn from EMF+",
+         EmfPlusRecords().header(true).record(kFillRects, kColour, red), false, 1, true},
+        {"a header without its fields is none",
+         EmfPlusRecords().record(0x4001, 0, {}).record(kFillRects, kColour, red), true, 1, false},
+        {"EMF+ records before a header are none", EmfPlusRecords().record(kFillRects, kColour, red),
+         true, 1, false},
+        {"EMF records after GetDC are drawn",
+         EmfPlusRecords().header(false).record(kFillRects, kColour, red).record(kGetDc, 0, {}),
+         true, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = readMetafile(file(c.plus, c.emfRectangle));
+        ASSERT_EQ(m.drawing.shapes.size(), c.shapes);
+        // The EMF rectangle lies at 60..90, the EMF+ one at 0..5.
+        EXPECT_EQ(pathBox(m, m.drawing.shapes.front().path).left < 30, c.plusDrawn);
+    }
+}
+
+TEST(EmfPlus, TransformsComposeAcrossSaveAndRestore) {
+    struct Case {
+        const char* name;
+        EmfPlusRecords plus;
+        mf::Box expected; // of a 10 x 10 rectangle at (0, 0)
+    };
+    const auto rect = [](EmfPlusRecords& p) {
+        return p.record(kFillRects, kColour, fillRect(0xFF000000u, 0, 0, 10, 10));
+    };
+    EmfPlusRecords saved;
+    saved.header(false)
+        .record(kTranslate, 0, floats({20, 30}))
+        .record(kSave, 0, u32s({7}))
+        .record(kScale, 0, floats({3, 3}))
+        .record(kRestore, 0, u32s({7}));
+    EmfPlusRecords prepended;
+    prepended.header(false)
+        .record(kTranslate, 0, floats({20, 0}))
+        .record(kScale, 0, floats({2, 2})); // acts first: the move is not scaled
+    EmfPlusRecords appended;
+    appended.header(false)
+        .record(kTranslate, 0, floats({20, 0}))
+        .record(kScale, 0x2000, floats({2, 2})); // acts last: the move is scaled
+    EmfPlusRecords multiplied;
+    multiplied.header(false)
+        .record(kSetWorld, 0, floats({1, 0, 0, 1, 5, 5}))
+        .record(kMultiply, 0x2000, floats({2, 0, 0, 2, 0, 0}));
+    EmfPlusRecords millimetres; // 96 dpi: a millimetre is 96 / 25.4 px
+    millimetres.header(false).record(kSetPage, 6, floats({1}));
+    Case cases[] = {
+        {"restore brings the saved transform back", rect(saved), {20, 30, 30, 40}},
+        {"prepended scale", rect(prepended), {20, 0, 40, 20}},
+        {"appended scale", rect(appended), {40, 0, 60, 20}},
+        {"set and multiplied", rect(multiplied), {10, 10, 30, 30}},
+        {"page in millimetres", rect(millimetres), {0, 0, 37.795f, 37.795f}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = readMetafile(file(c.plus, false));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(pathBox(m, m.drawing.shapes[0].path), c.expected.left, c.expected.top,
+                  c.expected.right, c.expected.bottom);
+    }
+}
+
+TEST(EmfPlus, ClipsAndResetsClip) {
+    EmfPlusRecords plus;
+    plus.header(false)
+        .record(kSetClipRect, 1 << 8, floats({0, 0, 50, 50}))
+        .record(kFillEllipse, kColour, join(u32s({0xFF000000u}), floats({0, 0, 80, 80})))
+        .record(kResetClip, 0, {})
+        .record(kFillEllipse, kColour, join(u32s({0xFF000000u}), floats({0, 0, 80, 80})));
+    const Metafile m = readMetafile(file(plus, false));
+    ASSERT_EQ(m.drawing.items.size(), 2u);
+    ASSERT_GE(m.drawing.items[0].clip, 0);
+    expectBox(pathBox(m, m.drawing.clips.at(m.drawing.items[0].clip).path), 0, 0, 50, 50);
+    EXPECT_EQ(m.drawing.items[1].clip, -1);
+}
+
+// The seeds of the fuzz target: every record family, drawn whole.
+TEST(EmfPlus, EveryRecordFamilyDraws) {
+    std::vector<Metafile> drawn;
+    for (const Bytes& records : sampleEmfPlusRecords()) {
+        Bytes comment = EmfPlusRecords().header(false).comment();
+        comment.insert(comment.end(), records.begin(), records.end());
+        drawn.push_back(readMetafile(EmfBuilder(200, 150).comment(comment).finish()));
+        EXPECT_FALSE(drawn.back().cut);
+    }
+    ASSERT_EQ(drawn.size(), 2u);
+    // Shapes: fill and outline of a path, lines, rectangles, a polygon of
+    // relative points, a pie, an arc, curves and Béziers; a string and a
+    // driver string in Symbol.
+    EXPECT_EQ(drawn[0].drawing.shapes.size(), 11u);
+    ASSERT_EQ(drawn[0].drawing.texts.size(), 2u);
+    EXPECT_EQ(drawn[0].drawing.texts[0].text, "\u03b1\u03b2");
+    EXPECT_EQ(drawn[0].drawing.texts[1].text, "\u0394\u03c0");
+    // An ellipse inside two clips, an image drawn twice, the clearing fill.
+    EXPECT_EQ(drawn[1].drawing.shapes.size(), 2u);
+    EXPECT_EQ(drawn[1].drawing.bitmaps.size(), 2u);
+    EXPECT_EQ(drawn[1].drawing.images.size(), 1u);
+}
+
+TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
+    MetafileLimits small;
+    small.items = 3;
+    EmfPlusRecords many;
+    many.header(false);
+    for (int i = 0; i < 10; ++i) {
+        many.record(kFillRects, kColour, fillRect(0xFF000000u, 0, 0, 5, 5));
+    }
+    const Metafile cutShort = readMetafile(file(many, false), small);
+    EXPECT_EQ(cutShort.drawing.items.size(), 3u);
+    EXPECT_TRUE(cutShort.cut);
+
+    // An image object claiming a billion pixels, a path claiming more points
+    // than its record holds, a region whose path is cut off, a continued
+    // object claiming 4 GiB, an image drawn from far outside itself, a record
+    // running past its comment: nothing drawn from them.
+    EmfPlusRecords hostile;
+    hostile.header(false)
+        .record(kObject, 5 << 8 | 1, u32s({0xDBC01002u, 1, 40000, 40000, 160000, 0x0026200Au, 0}))
+        .record(kObject, 3 << 8 | 2, u32s({0xDBC01002u, 0x7FFFFFFF, 0}))
+        .record(kFillPath, kColour | 2, u32s({0xFF000000u}))
+        .record(kObject, 4 << 8 | 4, u32s({0xDBC01002u, 1, 0x10000001u})) // a path cut off
+        .record(0x4013, kColour | 4, u32s({0xFF000000u}))                 // FillRegion
+        .record(kObject, 0x8000 | 3 << 8 | 3, u32s({0xFFFFFFFFu, 1, 2, 3}))
+        // An image of one pixel drawn from a source rectangle of -3e9 pixels.
+        .record(kObject, 5 << 8 | 6, u32s({0xDBC01002u, 1, 1, 1, 4, 0x0026200Au, 0, 0xFF000000u}))
+        .record(0x401A, 6, join(u32s({0, 2}), floats({-3e9f, -3e9f, -3e9f, -3e9f, 0, 0, 10, 10})))
+        .record(kFillPath, kColour | 3, u32s({0xFF000000u}));
+    Bytes comment = hostile.comment();
+    put16(comment, kFillRects);
+    put16(comment, kColour);
+    put32(comment, 0x1000); // far past the end
+    put32(comment, 0x0FF0);
+    const Metafile m = readMetafile(EmfBuilder(100, 100).comment(comment).finish());
+    EXPECT_TRUE(m.drawing.items.empty());
+    EXPECT_EQ(m.drawing.images.size(), 1u); // the one-pixel image only
+}
+
+} // namespace
+} // namespace harpoly
