@@ -10,6 +10,8 @@
 #include "core/imaging/metafile_reader.h"
 #include "core/platform/whole_file.h"
 #include "imaging/metafile_builder.h"
+#include "robustness/hostile_files.h"
+#include "ui/picture/image_pane.h"
 #include "ui/picture/metafile_painter.h"
 
 #include <QGuiApplication>
@@ -242,6 +244,25 @@ int main(int argc, char** argv) {
                         name, kRecords, o.items, width, height, o.read, o.paint, kWidth, kHeight,
                         o.total, reference, o.total / reference);
         }
+    }
+    // Hostile drawings, painted within the preview's paint budget: 200,000
+    // shapes each covering the picture, and a clip of 1,000 overlapping
+    // rectangles combined by XOR.
+    EmfBuilder covering(2000, 2000);
+    covering.createBrush(1, 0, 0xFF0000).select(1);
+    for (int i = 0; i < 200'000; ++i) {
+        covering.ellipse(-2000, -2000, 4000, 4000);
+    }
+    for (const auto& [name, bytes] :
+         {std::pair("200,000 covering shapes", covering.finish()),
+          std::pair("an XOR clip of 1,000 rectangles", hostile::xorClipEmf(1000))}) {
+        const Metafile picture = readMetafile(bytes);
+        const double paint = bench::bestOf(3, [&] {
+            (void)ui::renderMetafile(picture, kWidth, kHeight, Qt::white, ui::kMetafilePaintBudget);
+        });
+        std::printf("EMF of %s painted at %dx%d within the paint budget vs JPEG %dx%d decode, "
+                    "%.2f, %.2f, %.2f\n",
+                    name, kWidth, kHeight, kWidth, kHeight, paint, reference, paint / reference);
     }
     for (const std::string& path : {emf, wmf, emfPlus, jpeg}) {
         ::unlink(path.c_str());

@@ -4,11 +4,12 @@
 #include "core/settings/ini_file.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    harpoly::IniFile ini(text);
+    harpoly::IniFile ini{std::string(text)};
     for (const char* key : {"Max", "H", "W", "T", "L", "Preview", "FL_W"}) {
         (void)ini.readInteger("Set", key, 7);
         (void)ini.readBool("Set", key, false);

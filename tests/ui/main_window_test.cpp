@@ -243,7 +243,9 @@ void MainWindowTest::previewInformationLine() {
     w.create();
     w.show();
     w.activate();
-    QCOMPARE(w.info(), info);
+    // A metafile's or an icon's line is written once it is read, off the
+    // window thread.
+    QTRY_COMPARE(w.info(), info);
     // A picture appears once it is decoded.
     QTRY_COMPARE(w.imagePane->isVisible(), pane == "IMG");
     QCOMPARE(w.textPane->isVisible(), pane == "TXT");
@@ -258,7 +260,8 @@ void MainWindowTest::previewInformationLine() {
         }
     }
     if (name == "letter.txt") {
-        QCOMPARE(w.textPane->toPlainText().trimmed(), QStringLiteral("Bold text"));
+        // Rich text is parsed off the window thread, then shown.
+        QTRY_COMPARE(w.textPane->toPlainText().trimmed(), QStringLiteral("Bold text"));
         QVERIFY(w.textPane->toHtml().contains("font-weight"));
     }
 }

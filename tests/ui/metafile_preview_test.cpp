@@ -49,8 +49,9 @@ private slots:
     void fitsIntoTheMainWindowAndShowsItsOwnSizeInFullScreen() {
         MetafileWindows w;
         QCOMPARE(w.currentName(), QStringLiteral("a.emf"));
-        QCOMPARE(w.info(), QStringLiteral(" 幅 1600  高さ 1200  サイズ 0KB"));
-        QTRY_VERIFY(w.imagePane->isVisible()); // once drawn, off the window thread
+        // Read and drawn off the window thread; the line comes with the picture.
+        QTRY_COMPARE(w.info(), QStringLiteral(" 幅 1600  高さ 1200  サイズ 0KB"));
+        QTRY_VERIFY(w.imagePane->isVisible());
 
         // Fit: shrunk, centred, the halves where the picture has them.
         const QRect drawn = w.imagePane->drawnRect();
@@ -84,7 +85,8 @@ private slots:
     void aDamagedMetafileIsReportedAsInvalidPictureData() {
         MetafileWindows w;
         w.click(QStringLiteral("b.emf"));
-        QCOMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正な画像データ )"));
+        // Found when it is read, off the window thread.
+        QTRY_COMPARE(w.info(), QStringLiteral(" エラーが発生しました。 ( 不正な画像データ )"));
         QVERIFY(!w.imagePane->isVisible());
         QVERIFY(!w.imagePane->hasPicture());
     }

@@ -8,7 +8,6 @@
 #include "ui/picture/picture_reader.h"
 #include "window_rig.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -70,7 +69,10 @@ public:
             std::unique_lock lock(mutex_);
             decoded_.push_back(name);
             if (held_.count(name) != 0) {
+                ++waiting_;
                 released_.wait(lock, [&] { return held_.count(name) == 0; });
+                --waiting_;
+                stoppedSeen_ += stop.stop_requested();
             }
             if (slow_.count(name) != 0) {
                 released_.wait(lock, stop, [] { return false; });
@@ -84,16 +86,17 @@ public:
         const std::lock_guard lock(mutex_);
         held_.insert(name);
     }
+    // Its decode waits until it is asked to stop.
+    void makeSlow(const std::string& name) {
+        const std::lock_guard lock(mutex_);
+        slow_.insert(name);
+    }
     void letGo(const std::string& name) {
         {
             const std::lock_guard lock(mutex_);
             held_.erase(name);
         }
         released_.notify_all();
-    }
-    void makeSlow(const std::string& name) {
-        const std::lock_guard lock(mutex_);
-        slow_.insert(name);
     }
     std::vector<std::string> decoded() const {
         const std::lock_guard lock(mutex_);
@@ -107,6 +110,11 @@ public:
         const std::lock_guard lock(mutex_);
         return stoppedSeen_;
     }
+    // Decodes waiting at the gate of hold() now.
+    int waiting() const {
+        const std::lock_guard lock(mutex_);
+        return waiting_;
+    }
 
 private:
     std::shared_ptr<PictureDecoder> real_ = harpoly::ui::makePictureDecoder();
@@ -116,6 +124,7 @@ private:
     std::set<std::string> slow_;
     std::vector<std::string> decoded_;
     int stoppedSeen_ = 0;
+    int waiting_ = 0;
 };
 
 harpoly::ui::PictureReader* readerOf(Windows& w) {
@@ -361,19 +370,21 @@ private slots:
         Windows w(pictures(2));
         auto decoder = std::make_shared<WatchedDecoder>();
         readerOf(w)->setDecoder(decoder);
-        decoder->makeSlow(nameOf(0).toStdString());
+        decoder->hold(nameOf(0).toStdString());
         w.mainWindow->makeEntryCurrent(0);
-        QTRY_VERIFY(!decoder->decoded().empty());
+        QTRY_VERIFY(decoder->waiting() >= 1);
         enterFullScreen(w);
         QVERIFY(w.mainWindow->fullScreenOn());
         QVERIFY(!w.imagePane->isVisible()); // still decoding
-        QElapsedTimer took;
-        took.start();
         QTest::keyClick(keyTarget(w), Qt::Key_Escape);
         QVERIFY(!w.mainWindow->fullScreenOn());
         QVERIFY(!w.fullScreen->isVisible());
-        QVERIFY(took.elapsed() < 1000);
-        // The slow decode was asked to stop.
+        // Escape came back while the decode still waits at its gate: it did
+        // not wait for the decode.
+        const int stillWaiting = decoder->waiting();
+        decoder->letGo(nameOf(0).toStdString());
+        QVERIFY(stillWaiting >= 1);
+        // The decode was asked to stop.
         QTRY_VERIFY(decoder->stoppedSeen() >= 1);
     }
 

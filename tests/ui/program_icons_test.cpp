@@ -3,7 +3,6 @@
 #include "../core/generate/icon_test_files.h" // tests/core
 #include "window_rig.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -51,10 +50,8 @@ private slots:
             ::close(fd);
         });
         const long peakBefore = peakMegabytes();
-        QElapsedTimer took;
-        took.start();
+        // (Its processor time is measured by the core's bounded-work tests.)
         extractIconsOf(w, "huge.exe");
-        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(w.prompter.notices,
                  QStringList{"アイコン抽出|huge.exeにはアイコンは存在しません"});
         QVERIFY2(peakMegabytes() - peakBefore < 64,

@@ -30,11 +30,18 @@ struct FdSource {
     jpeg_source_mgr base;
     int fd = -1;
     bool readFailed = false;
+    std::uint64_t walked = 0; // bytes read or skipped in this file
     JOCTET* buffer = nullptr;
     std::size_t bufferSize = 0;
 };
 
 constexpr std::size_t kChunk = 4 * 1024; // most headers end within the first block
+// Everything that may come before the frame header (application segments
+// with EXIF data, thumbnails and colour profiles) ends well before this. A
+// file that has shown no frame header by then is no JPEG that any camera or
+// program writes: the walk stops there instead of reading on through a file
+// of any size looking for a marker.
+constexpr std::uint64_t kHeaderBudget = 16u << 20;
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
 void errorExit(j_common_ptr cinfo) {
@@ -48,6 +55,9 @@ void initSource(j_decompress_ptr) {}
 
 boolean fillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<FdSource*>(cinfo->src);
+    if (src->walked >= kHeaderBudget) {
+        errorExit(reinterpret_cast<j_common_ptr>(cinfo));
+    }
     ssize_t n;
     do {
         n = ::read(src->fd, src->buffer, src->bufferSize);
@@ -63,6 +73,7 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) {
         src->base.bytes_in_buffer = sizeof kFakeEoi;
         return TRUE;
     }
+    src->walked += static_cast<std::uint64_t>(n);
     src->base.next_input_byte = src->buffer;
     src->base.bytes_in_buffer = static_cast<std::size_t>(n);
     return TRUE;
@@ -81,6 +92,10 @@ void skipInputData(j_decompress_ptr cinfo, long count) {
     }
     remaining -= src->base.bytes_in_buffer;
     src->base.bytes_in_buffer = 0;
+    src->walked += remaining;
+    if (src->walked >= kHeaderBudget) {
+        errorExit(reinterpret_cast<j_common_ptr>(cinfo));
+    }
     // A long segment (an EXIF block with its thumbnail) is skipped by seeking
     // over it rather than reading it.
     if (::lseek(src->fd, static_cast<off_t>(remaining), SEEK_CUR) < 0) {
@@ -151,6 +166,7 @@ PixelSize JpegSizeReader::read(const std::string& path) {
     State& s = *state_;
     s.source.fd = fd.get();
     s.source.readFailed = false;
+    s.source.walked = 0;
     s.source.base.next_input_byte = nullptr;
     s.source.base.bytes_in_buffer = 0;
     const bool ok = readHeader(&s.cinfo, &s.err);

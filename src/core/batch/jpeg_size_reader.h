@@ -12,8 +12,9 @@ struct PixelSize {
 
 // Reads a JPEG file's width and height from its frame header, through libjpeg,
 // without decoding picture data and reading only as much of the file as the
-// header needs. One reader serves a whole run. A file of 0 bytes is 0 x 0.
-// Throws Error EFOpenError when the file cannot be opened, EReadError when it
+// header needs, and never more than 16 MiB before the frame header (a file
+// that has not shown it by then is refused as EJPEG). One reader serves a whole run. A file of 0
+// bytes is 0 x 0. Throws Error EFOpenError when the file cannot be opened, EReadError when it
 // cannot be read, EJPEG when its content is not a JPEG datastream (a truncated
 // header included).
 class JpegSizeReader {

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <tuple>
 
 namespace harpoly {
 
@@ -15,11 +17,13 @@ namespace {
 // must not cost a million saved states.
 constexpr std::size_t kMaxDepth = 4096;
 // Font names are short (Windows allows 31 characters); the rest of a longer
-// one is dropped, since every run in that font carries a copy of its name.
+// one is dropped, since every format in that font carries a copy of it.
 constexpr std::size_t kMaxFontNameBytes = 128;
 // A font table entry costs far more than the few bytes of "\fN"; real
 // documents name a few dozen fonts.
 constexpr std::size_t kMaxFonts = 4096;
+// Distinct character formats a document keeps (real ones use a few dozen).
+constexpr std::size_t kMaxFormats = 65536;
 
 enum class Destination { Text, Skip, FontTable, ColourTable };
 
@@ -82,6 +86,16 @@ struct GroupState {
 struct Font {
     std::string name; // bytes as written, decoded when the entry ends
     int codePage = 0; // 0: the document's
+};
+
+// An order of formats, for finding a document's one copy of each.
+struct FormatOrder {
+    bool operator()(const RtfFormat& a, const RtfFormat& b) const {
+        return std::tie(a.fontFamily, a.pointSize, a.bold, a.italic, a.underline, a.strike,
+                        a.vertical, a.colour) < std::tie(b.fontFamily, b.pointSize, b.bold,
+                                                         b.italic, b.underline, b.strike,
+                                                         b.vertical, b.colour);
+    }
 };
 
 std::string charsetName(int codePage) {
@@ -206,14 +220,18 @@ bool isSkippedDestination(std::string_view word) {
 
 class RtfParser {
 public:
-    RtfParser(std::string_view in, std::size_t maxText) : in_(in), maxText_(maxText) {
+    RtfParser(std::string_view in, std::size_t maxText, std::stop_token stop)
+        : in_(in), maxText_(maxText), stop_(std::move(stop)), store_(std::make_shared<RtfStore>()) {
         stack_.push_back(GroupState{});
     }
 
     RtfDocument run() {
-        while (pos_ < in_.size()) {
+        for (std::size_t turn = 0; pos_ < in_.size(); ++turn) {
             if (textBytes_ >= maxText_ || limitReached_) {
                 doc_.shortened = true;
+                break;
+            }
+            if (turn % 65536 == 0 && stop_.stop_requested()) {
                 break;
             }
             const char c = in_[pos_];
@@ -239,7 +257,7 @@ public:
             }
         }
         flush();
-        if (!paragraph_.runs.empty()) {
+        if (store_->pieces.size() > paragraphStart_) {
             endParagraph();
         }
         return std::move(doc_);
@@ -703,9 +721,10 @@ private:
 
     void endParagraph() {
         ++textBytes_; // the line end it becomes in plain text
-        paragraph_.alignment = state().alignment;
-        doc_.paragraphs.push_back(std::move(paragraph_));
-        paragraph_ = RtfParagraph{};
+        const auto pieces = static_cast<std::uint32_t>(store_->pieces.size());
+        doc_.paragraphs.push_back(
+            {RtfRuns(store_, paragraphStart_, pieces - paragraphStart_), state().alignment});
+        paragraphStart_ = pieces;
     }
 
     int currentCodePage() const {
@@ -741,7 +760,7 @@ private:
         }
         textBytes_ += text.size();
         const CharFormat s = state().effective();
-        RtfRun format;
+        RtfFormat format;
         const int fontIndex = s.font >= 0 ? s.font : defaultFont_;
         const auto font = fonts_.find(fontIndex);
         if (font != fonts_.end()) {
@@ -757,13 +776,36 @@ private:
             colours_[s.colour].set) {
             format.colour = colours_[s.colour].value;
         }
-        std::vector<RtfRun>& runs = paragraph_.runs;
-        if (!runs.empty() && sameFormat(runs.back(), format)) {
-            runs.back().text += text;
+        const std::uint32_t index = formatIndex(std::move(format));
+        RtfStore& store = *store_;
+        const auto begin = static_cast<std::uint32_t>(store.text.size());
+        store.text += text;
+        if (store.pieces.size() > paragraphStart_ && store.pieces.back().format == index) {
+            store.pieces.back().length += static_cast<std::uint32_t>(text.size());
             return;
         }
-        format.text = std::string(text);
-        runs.push_back(std::move(format));
+        store.pieces.push_back({begin, static_cast<std::uint32_t>(text.size()), index});
+    }
+
+    // The document's one copy of `format`. A hostile document could name
+    // millions of formats (every size from 1 to a million points); beyond
+    // kMaxFormats the rest are shown in the first one.
+    std::uint32_t formatIndex(RtfFormat format) {
+        std::vector<RtfFormat>& formats = store_->formats;
+        if (!formats.empty() && formats[lastFormat_] == format) {
+            return lastFormat_;
+        }
+        const auto found = formatIndexes_.find(format);
+        if (found != formatIndexes_.end()) {
+            lastFormat_ = found->second;
+        } else if (formats.size() >= kMaxFormats) {
+            lastFormat_ = 0;
+        } else {
+            lastFormat_ = static_cast<std::uint32_t>(formats.size());
+            formats.push_back(format);
+            formatIndexes_.emplace(std::move(format), lastFormat_);
+        }
+        return lastFormat_;
     }
 
     // A font entry's name is decoded once, in its own code page.
@@ -791,12 +833,6 @@ private:
             it = decodedNames_.emplace(&f, std::move(name)).first;
         }
         return it->second;
-    }
-
-    static bool sameFormat(const RtfRun& a, const RtfRun& b) {
-        return a.fontFamily == b.fontFamily && a.pointSize == b.pointSize && a.bold == b.bold &&
-               a.italic == b.italic && a.underline == b.underline && a.strike == b.strike &&
-               a.vertical == b.vertical && a.colour == b.colour;
     }
 
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -842,10 +878,37 @@ private:
     std::string pending_;
     int pendingCodePage_ = 1252;
     RtfDocument doc_;
-    RtfParagraph paragraph_;
+    std::stop_token stop_;
+    std::shared_ptr<RtfStore> store_;
+    std::uint32_t paragraphStart_ = 0; // the current paragraph's first piece
+    std::map<RtfFormat, std::uint32_t, FormatOrder> formatIndexes_;
+    std::uint32_t lastFormat_ = 0;
 };
 
 } // namespace
+
+RtfRun RtfRuns::operator[](std::size_t i) const {
+    RtfRun run;
+    static_cast<RtfFormat&>(run) = formatOf(i);
+    run.text = textOf(i);
+    return run;
+}
+
+RtfRun RtfRuns::at(std::size_t i) const {
+    if (i >= count_) {
+        throw std::out_of_range("no such run");
+    }
+    return (*this)[i];
+}
+
+std::string_view RtfRuns::textOf(std::size_t i) const {
+    const RtfStore::Piece& piece = store_->pieces[first_ + i];
+    return std::string_view(store_->text).substr(piece.begin, piece.length);
+}
+
+const RtfFormat& RtfRuns::formatOf(std::size_t i) const {
+    return store_->formats[store_->pieces[first_ + i].format];
+}
 
 std::string RtfDocument::plainText() const {
     std::string out;
@@ -853,8 +916,9 @@ std::string RtfDocument::plainText() const {
         if (i > 0) {
             out += '\n';
         }
-        for (const RtfRun& run : paragraphs[i].runs) {
-            out += run.text;
+        const RtfRuns& runs = paragraphs[i].runs;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            out += runs.textOf(r);
         }
     }
     return out;
@@ -864,8 +928,8 @@ bool isRichText(std::string_view bytes) {
     return bytes.substr(0, 5) == "{\\rtf";
 }
 
-RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes) {
-    return RtfParser(bytes, maxTextBytes).run();
+RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes, std::stop_token stop) {
+    return RtfParser(bytes, maxTextBytes, std::move(stop)).run();
 }
 
 } // namespace harpoly

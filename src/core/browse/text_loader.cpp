@@ -5,18 +5,26 @@
 
 namespace harpoly {
 
-TextLoader::TextLoader(const std::string& path, TextLimits limits) : file_(path), end_(0) {
+TextLoader::TextLoader(const std::string& path, TextLimits limits, RichReading reading)
+    : file_(path), end_(0) {
     std::uint8_t head[5];
     const std::size_t got = file_.readAt(0, head, sizeof head);
     rich_ = isRichText(std::string_view(reinterpret_cast<const char*>(head), got));
     end_ = std::min(file_.size(), rich_ ? limits.richBytes : limits.plainBytes);
-    if (rich_) {
-        const std::string bytes = readOn(static_cast<std::size_t>(end_));
-        document_ = readRtf(bytes);
-        finish(bytes.size() < end_ ? Ending::Shrank : Ending::Whole);
-    } else if (end_ == 0) {
+    if (rich_ && reading == RichReading::Now) {
+        readRich();
+    } else if (!rich_ && end_ == 0) {
         finish(Ending::Whole);
     }
+}
+
+void TextLoader::readRich(std::stop_token stop) {
+    if (!rich_ || done_) {
+        return;
+    }
+    const std::string bytes = readOn(static_cast<std::size_t>(end_));
+    document_ = readRtf(bytes, SIZE_MAX, std::move(stop));
+    finish(bytes.size() < end_ ? Ending::Shrank : Ending::Whole);
 }
 
 std::string TextLoader::readOn(std::size_t length) {

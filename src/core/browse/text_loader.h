@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace harpoly {
@@ -22,7 +23,7 @@ struct TextLimits {
 // A text file read for the preview pane, so that the pane can show its first
 // screen at once and add the rest in steps. Plain text comes piece by piece,
 // decoded and with "\n" line ends (TextDecoder, LineEnds); rich text
-// (starting with "{\rtf") is parsed whole when the loader is made.
+// (starting with "{\rtf") is parsed whole, when the loader is made or later.
 //
 // The file is read as it was when it was opened: reading stops at that size
 // (a file that grows meanwhile is not followed), and a file that shrinks
@@ -30,11 +31,19 @@ struct TextLimits {
 // file beyond the limits.
 class TextLoader {
 public:
+    // How rich text is read: at once, by the constructor, or later by
+    // readRich() (on another thread: reading and parsing 16 MiB takes long).
+    enum class RichReading { Now, Later };
+
     // Throws Error(kind::FOpen) when the file cannot be opened or is no
     // regular file, Error(kind::ReadError) when rich text cannot be read.
-    explicit TextLoader(const std::string& path, TextLimits limits = {});
+    explicit TextLoader(const std::string& path, TextLimits limits = {},
+                        RichReading reading = RichReading::Now);
 
     bool rich() const { return rich_; }
+    // Rich text read Later: reads and parses it, or stops early with what it
+    // has when `stop` is requested. Nothing else may use the loader meanwhile.
+    void readRich(std::stop_token stop = {});
     // Rich text: the whole document.
     const RtfDocument& document() const { return document_; }
 

@@ -5,6 +5,8 @@
 #include "core/settings/comma_text.h"
 #include "core/settings/ini_file.h"
 
+#include <utility>
+
 namespace harpoly {
 
 std::vector<std::string> readExtList(const std::string& settingsPath, std::string_view key) {
@@ -14,7 +16,7 @@ std::vector<std::string> readExtList(const std::string& settingsPath, std::strin
     } catch (const Error&) {
         return {}; // a file that cannot be read holds no list either
     }
-    return splitCommaText(IniFile(text).readString("Ext", key, ""));
+    return splitCommaText(IniFile(std::move(text)).readString("Ext", key, ""));
 }
 
 } // namespace harpoly

@@ -255,6 +255,11 @@ Sampling sampleWithin(std::int64_t width, std::int64_t height, std::int64_t budg
     return {step, static_cast<int>(outOf(width, step)), static_cast<int>(outOf(height, step))};
 }
 
+Sampling sampleEvery(std::int64_t width, std::int64_t height, std::int64_t step) {
+    return {step, static_cast<int>((width + step - 1) / step),
+            static_cast<int>((height + step - 1) / step)};
+}
+
 class PixelFormat {
 public:
     explicit PixelFormat(const Header& h) : h_(h) {
@@ -314,6 +319,30 @@ public:
         }
     }
 
+    // One pixel: `p` points at the byte that holds it, `index` is its place
+    // within that byte (0 the highest bits) for depths below eight.
+    std::uint32_t decodeOne(const unsigned char* p, unsigned index) {
+        switch (h_.bitCount) {
+        case 1:
+        case 4:
+        case 8: {
+            const int bits = h_.bitCount;
+            const int shift = 8 - bits * static_cast<int>(index + 1);
+            return h_.palette[(p[0] >> shift) & ((1u << bits) - 1)];
+        }
+        case 16:
+            return fromMasks(p[0] | p[1] << 8);
+        case 24:
+            return 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
+        default: {
+            const std::uint32_t v =
+                p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+            return h_.compression == kRgb && !h_.hasAlphaMask ? 0xFF000000u | (v & 0x00FFFFFFu)
+                                                              : fromMasks(v);
+        }
+        }
+    }
+
     // An alpha channel that is zero everywhere is unused, not transparent.
     void finish(RgbaImage& image) const {
         if (h_.hasAlphaMask && !anyAlpha_) {
@@ -340,8 +369,79 @@ private:
     bool anyAlpha_ = false;
 };
 
+// Sampled pixels further apart than this in a stored row are read one by
+// one (each read fetches a block of about this size); closer ones through a
+// window over the row.
+constexpr std::uint64_t kSparsePixelGap = 16u << 10;
+// The window over a long row.
+constexpr std::size_t kRowWindow = 1u << 20;
+// What an uncompressed decode may read, counting each pixel read on its own
+// as kSparsePixelGap bytes. A picture whose sampled rows would need more
+// (a single row of half a billion pixels) is sampled more coarsely.
+constexpr std::uint64_t kReadBudget = 256u << 20;
+
+std::uint64_t storedRowBytes(const Header& h) {
+    return (static_cast<std::uint64_t>(h.width) * h.bitCount + 31) / 32 * 4;
+}
+
+std::uint64_t pixelGap(const Header& h, std::int64_t step) {
+    return static_cast<std::uint64_t>(step) * h.bitCount / 8;
+}
+
+std::uint64_t readCost(const Header& h, const Sampling& sampling) {
+    const std::uint64_t perRow = pixelGap(h, sampling.step) >= kSparsePixelGap
+                                     ? static_cast<std::uint64_t>(sampling.width) * kSparsePixelGap
+                                     : storedRowBytes(h);
+    return perRow * static_cast<std::uint64_t>(sampling.height);
+}
+
+// Pixels of one stored row read through a window, or one by one when they
+// lie far apart: the memory stays small whatever the row's length.
+class RowPicker {
+public:
+    RowPicker(const Header& h, ByteSource& source, PixelFormat& format, std::int64_t step)
+        : h_(h), source_(source), format_(format), step_(step),
+          sparse_(pixelGap(h, step) >= kSparsePixelGap) {}
+
+    void decode(std::uint64_t rowStart, std::size_t rowLength, std::uint32_t* out, int outWidth) {
+        windowStart_ = UINT64_MAX;
+        windowLength_ = 0;
+        const unsigned pixelBytes = h_.bitCount < 8 ? 1 : static_cast<unsigned>(h_.bitCount / 8);
+        for (int ox = 0; ox < outWidth; ++ox) {
+            const std::uint64_t bit = static_cast<std::uint64_t>(ox) * step_ * h_.bitCount;
+            const std::uint64_t at = bit / 8;
+            if (at + pixelBytes > rowLength) {
+                invalid("bitmap data cut short");
+            }
+            if (at < windowStart_ || at + pixelBytes > windowStart_ + windowLength_) {
+                windowStart_ = at;
+                windowLength_ = sparse_ ? pixelBytes
+                                        : static_cast<std::size_t>(
+                                              std::min<std::uint64_t>(kRowWindow, rowLength - at));
+                window_.resize(windowLength_);
+                if (!source_.read(rowStart + at, {window_.data(), windowLength_})) {
+                    invalid("bitmap data cut short");
+                }
+            }
+            const unsigned index =
+                h_.bitCount < 8 ? static_cast<unsigned>(bit % 8) / h_.bitCount : 0;
+            out[ox] = format_.decodeOne(window_.data() + (at - windowStart_), index);
+        }
+    }
+
+private:
+    const Header& h_;
+    ByteSource& source_;
+    PixelFormat& format_;
+    std::int64_t step_;
+    bool sparse_;
+    std::vector<std::uint8_t> window_;
+    std::uint64_t windowStart_ = UINT64_MAX;
+    std::size_t windowLength_ = 0;
+};
+
 void decodeUncompressed(const Header& h, ByteSource& source, const Sampling& sampling,
-                        RgbaImage& image) {
+                        RgbaImage& image, const std::stop_token& stop) {
     const std::size_t bits = static_cast<std::size_t>(h.width) * h.bitCount;
     const std::size_t rowBytes = ((bits + 31) / 32) * 4;
     // The last stored row needs only its pixels, not its padding.
@@ -358,18 +458,33 @@ void decodeUncompressed(const Header& h, ByteSource& source, const Sampling& sam
             invalid("bitmap data cut short");
         }
         for (std::int64_t row = 0; row < h.height; ++row) {
+            if (row % 64 == 0 && stop.stop_requested()) {
+                return;
+            }
             format.decodeRow(data.data() + static_cast<std::size_t>(row) * rowBytes, outRow(row),
                              image.width, 1);
         }
     } else {
-        // Only the rows that are shown are read.
-        std::vector<std::uint8_t> buffer(rowBytes);
+        // Only the rows that are shown are read; a long row only where its
+        // shown pixels are.
+        const bool wholeRows =
+            rowBytes <= kRowWindow && pixelGap(h, sampling.step) < kSparsePixelGap;
+        std::vector<std::uint8_t> buffer(wholeRows ? rowBytes : 0);
+        RowPicker picker(h, source, format, sampling.step);
         for (int oy = 0; oy < image.height; ++oy) {
+            if (stop.stop_requested()) {
+                return;
+            }
             const std::int64_t y = oy * sampling.step;
             const std::int64_t stored = h.topDown ? y : h.height - 1 - y;
             const std::size_t length = stored == h.height - 1 ? lastRow : rowBytes;
-            if (!source.read(h.pixelOffset + static_cast<std::uint64_t>(stored) * rowBytes,
-                             {buffer.data(), length})) {
+            const std::uint64_t start =
+                h.pixelOffset + static_cast<std::uint64_t>(stored) * rowBytes;
+            if (!wholeRows) {
+                picker.decode(start, length, outRow(stored), image.width);
+                continue;
+            }
+            if (!source.read(start, {buffer.data(), length})) {
                 invalid("bitmap data cut short");
             }
             format.decodeRow(buffer.data(), outRow(stored), image.width, sampling.step);
@@ -415,7 +530,8 @@ private:
     std::size_t at_ = 0;
 };
 
-void decodeRle(const Header& h, ByteSource& source, const Sampling& sampling, RgbaImage& image) {
+void decodeRle(const Header& h, ByteSource& source, const Sampling& sampling, RgbaImage& image,
+               const std::stop_token& stop) {
     const bool four = h.compression == kRle4;
     // Pixels not written by the data (skipped by a delta or an early end) are
     // shown in the first palette colour, as Windows does.
@@ -440,7 +556,10 @@ void decodeRle(const Header& h, ByteSource& source, const Sampling& sampling, Rg
         x += n;
     };
     RleStream in(source, h.pixelOffset);
-    while (row < height) {
+    for (std::uint64_t codes = 0; row < height; ++codes) {
+        if (codes % 65536 == 0 && stop.stop_requested()) {
+            return;
+        }
         const std::uint8_t* code = in.take(2);
         if (!code) {
             break;
@@ -484,7 +603,7 @@ void decodeRle(const Header& h, ByteSource& source, const Sampling& sampling, Rg
 
 } // namespace
 
-DecodedPicture decodeBmp(ByteSource& source) {
+DecodedPicture decodeBmp(ByteSource& source, std::stop_token stop) {
     const Header h = readHeader(source);
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
     const std::uint64_t dataBytes = source.size() - h.pixelOffset;
@@ -508,7 +627,16 @@ DecodedPicture decodeBmp(ByteSource& source) {
             invalid("bitmap data cut short");
         }
     }
-    const Sampling sampling = sampleWithin(h.width, h.height, budget);
+    Sampling sampling = sampleWithin(h.width, h.height, budget);
+    if (!rle && readCost(h, sampling) > kReadBudget) {
+        // Coarser in steps that grow with the step, so that even a row of
+        // billions of pixels finds its step in a few dozen tries.
+        std::int64_t step = sampling.step;
+        while (readCost(h, sampling) > kReadBudget) {
+            step += std::max<std::int64_t>(1, step / 16);
+            sampling = sampleEvery(h.width, h.height, step);
+        }
+    }
     DecodedPicture pic;
     pic.width = static_cast<int>(h.width);
     pic.height = static_cast<int>(h.height);
@@ -518,9 +646,12 @@ DecodedPicture decodeBmp(ByteSource& source) {
         raise(kind::OutOfMemory, "no memory for the bitmap");
     }
     if (rle) {
-        decodeRle(h, source, sampling, pic.image);
+        decodeRle(h, source, sampling, pic.image, stop);
     } else {
-        decodeUncompressed(h, source, sampling, pic.image);
+        decodeUncompressed(h, source, sampling, pic.image, stop);
+    }
+    if (stop.stop_requested()) {
+        return {};
     }
     // A profile that does not lie within the file is no profile.
     if (h.profileSize > 0 && h.profileSize <= kMaxColourProfileBytes) {
@@ -534,9 +665,9 @@ DecodedPicture decodeBmpMemory(const unsigned char* data, std::size_t size) {
     return decodeBmp(source);
 }
 
-DecodedPicture decodeBmpFile(const std::string& path) {
+DecodedPicture decodeBmpFile(const std::string& path, std::stop_token stop) {
     FileSource source(path);
-    return decodeBmp(source);
+    return decodeBmp(source, std::move(stop));
 }
 
 } // namespace harpoly

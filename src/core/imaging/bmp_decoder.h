@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace harpoly {
@@ -24,9 +25,11 @@ inline constexpr std::int64_t kMinRunLengthPixels = 1 << 20;
 // not fit the file, a bad palette or compression) throws
 // Error(kind::InvalidGraphic); a file that cannot be read throws
 // Error(kind::FOpen). `width` and `height` are the picture's own size; the
-// image is smaller when the budget above asks for it.
-DecodedPicture decodeBmp(ByteSource& source);
-DecodedPicture decodeBmpFile(const std::string& path);
+// image is smaller when the budget above asks for it, and when the rows it
+// shows would need more than a fixed amount of reading. A decode asked to
+// stop through `stop` ends early and hands over an empty picture (0 x 0).
+DecodedPicture decodeBmp(ByteSource& source, std::stop_token stop = {});
+DecodedPicture decodeBmpFile(const std::string& path, std::stop_token stop = {});
 DecodedPicture decodeBmpMemory(const unsigned char* data, std::size_t size);
 
 } // namespace harpoly

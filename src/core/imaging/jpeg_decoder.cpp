@@ -53,6 +53,11 @@ struct ErrorManager {
     int code = 0;
     bool pictureComplete = false;
     bool tooManyScans = false;
+    bool tooManyBlocks = false;
+    // The blocks the scans may pass over together, and those they have so far.
+    std::uint64_t scanBlockBudget = 0;
+    std::uint64_t scanBlocks = 0;
+    int countedScan = 0;
     const std::stop_token* stop = nullptr; // set while a decode may be stopped
     bool stopped = false;
 };
@@ -75,9 +80,49 @@ void onJpegMessage(j_common_ptr cinfo, int level) {
 
 void onJpegOutput(j_common_ptr) {}
 
+// The blocks of the scan libjpeg is reading now.
+std::uint64_t scanBlocks(const jpeg_decompress_struct& cinfo) {
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info* c = cinfo.cur_comp_info[i];
+        if (c != nullptr) {
+            blocks += std::uint64_t{c->width_in_blocks} * c->height_in_blocks;
+        }
+    }
+    return blocks;
+}
+
+// The blocks of the whole picture, every component.
+std::uint64_t pictureBlocks(const jpeg_decompress_struct& cinfo) {
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        blocks += std::uint64_t{c.width_in_blocks} * c.height_in_blocks;
+    }
+    return blocks;
+}
+
+std::uint64_t blockBudget(std::uint64_t bytes) {
+    return kBaseJpegBlocks + kJpegBlocksPerByte * std::min<std::uint64_t>(bytes, UINT64_MAX / 1024);
+}
+
+// Counts a scan that has begun against the work its file may ask for.
+void countScan(ErrorManager* err, const jpeg_decompress_struct& cinfo) {
+    if (cinfo.input_scan_number == err->countedScan) {
+        return;
+    }
+    err->countedScan = cinfo.input_scan_number;
+    err->scanBlocks += scanBlocks(cinfo);
+    if (err->scanBlocks > err->scanBlockBudget) {
+        err->tooManyBlocks = true;
+        onJpegError(reinterpret_cast<j_common_ptr>(const_cast<jpeg_decompress_struct*>(&cinfo)));
+    }
+}
+
 // libjpeg calls this between pieces of work (a call for rows, a row of
 // blocks of a progressive file's scans): a decode nobody wants any more ends
-// here, and so does a file with more scans than any encoder writes.
+// here, and so does a file with more scans than any encoder writes or whose
+// scans pass over more blocks than its bytes allow.
 void onJpegProgress(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (err->stop != nullptr && err->stop->stop_requested()) {
@@ -89,6 +134,7 @@ void onJpegProgress(j_common_ptr cinfo) {
         err->tooManyScans = true;
         onJpegError(cinfo);
     }
+    countScan(err, *d);
 }
 
 // Streaming source over a file descriptor, for files too large to read whole.
@@ -158,6 +204,7 @@ struct DecodeJob {
     ErrorManager err{};
     jpeg_progress_mgr progress{};
     DecodeTarget target;
+    std::uint64_t dataBytes = 0; // the whole file's or buffer's size
     // From the header segments, for a picture decoded as it is shown.
     int orientation = 1;
     std::vector<std::uint8_t> profile;
@@ -208,6 +255,15 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
     if (stream) {
         stream->limit = UINT64_MAX;
     }
+    // A picture declaring more blocks than its bytes can hold is refused
+    // before libjpeg allocates anything for it.
+    const std::uint64_t budget = blockBudget(job.dataBytes);
+    if (pictureBlocks(cinfo) > budget) {
+        job.err.tooManyBlocks = true;
+        return false;
+    }
+    job.err.scanBlockBudget = budget * kJpegScanPasses;
+    countScan(&job.err, cinfo);
 
     const int width = static_cast<int>(cinfo.image_width);
     const int height = static_cast<int>(cinfo.image_height);
@@ -358,6 +414,9 @@ DecodedPicture decode(DecodeJob& job, const unsigned char* data, std::size_t siz
         if (job.err.tooManyScans) {
             raise(kind::JPEG, "more scans than any JPEG encoder writes");
         }
+        if (job.err.tooManyBlocks) {
+            raise(kind::JPEG, "more blocks than the JPEG data can hold");
+        }
         if (job.err.code == JERR_NO_BACKING_STORE || job.err.code == JERR_OUT_OF_MEMORY) {
             raise(kind::InvalidGraphic, "JPEG picture too large");
         }
@@ -383,6 +442,50 @@ void takeHeaderSegments(DecodeJob& job, std::span<const std::uint8_t> data) {
 
 } // namespace
 
+std::optional<PixelSize> jpegDeclaredSize(std::span<const std::uint8_t> data) {
+    const auto be16 = [&data](std::size_t at) { return data[at] << 8 | data[at + 1]; };
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return std::nullopt;
+    }
+    std::size_t at = 2;
+    while (at + 4 <= data.size()) {
+        if (data[at] != 0xFF) {
+            return std::nullopt;
+        }
+        const std::uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2; // markers without a segment
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) {
+            return std::nullopt; // picture data (or the end) before any frame
+        }
+        const std::size_t length = static_cast<std::size_t>(be16(at + 2));
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || at + 9 > data.size()) {
+                return std::nullopt;
+            }
+            const int height = be16(at + 5);
+            const int width = be16(at + 7);
+            if (width == 0 || height == 0) {
+                return std::nullopt;
+            }
+            return PixelSize{width, height};
+        }
+        if (length < 2) {
+            return std::nullopt;
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
 int jpegScaleDenominator(int width, int height, int needWidth, int needHeight) {
     if (width <= 0 || height <= 0 || needWidth <= 0 || needHeight <= 0) {
         return 1;
@@ -398,6 +501,7 @@ DecodedPicture decodeJpegMemory(const unsigned char* data, std::size_t size,
     }
     auto job = std::make_unique<DecodeJob>();
     job->target = target;
+    job->dataBytes = size;
     takeHeaderSegments(*job, {data, size});
     return decode(*job, data, size, nullptr);
 }
@@ -406,6 +510,7 @@ DecodedPicture decodeJpegFile(const std::string& path, const DecodeTarget& targe
     ReadableFile file(path);
     auto job = std::make_unique<DecodeJob>();
     job->target = target;
+    job->dataBytes = file.size();
     // The start of image marker first, so that a large file of another kind
     // is refused without being read.
     std::uint8_t soi[2] = {};

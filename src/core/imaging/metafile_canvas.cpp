@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace harpoly::metafile {
 
@@ -866,6 +867,17 @@ void Canvas::offsetClip(double dx, double dy) {
 
 // ---------------------------------------------------------------- text
 
+bool Canvas::reserveText(std::size_t bytes) {
+    reservedText_ = 0;
+    if (full_ || bytes > limits_.textBytes - textBytes_) {
+        cut();
+        return false;
+    }
+    textBytes_ += bytes;
+    reservedText_ = bytes;
+    return true;
+}
+
 void Canvas::text(DPoint reference, std::string utf8, std::span<const double> advances,
                   unsigned options, const Box* rect) {
     if (!drawable() || inPath_) {
@@ -889,10 +901,12 @@ void Canvas::text(DPoint reference, std::string utf8, std::span<const double> ad
         s.brush = Brush{BrushStyle::Solid, dc_.bkColour};
         emitShape(figVerbs_, figPoints_, true, false, s, RasterOp::Copy);
     }
+    const std::size_t reserved = std::exchange(reservedText_, 0);
     if (utf8.empty() || full_) {
         return;
     }
-    const std::size_t cost = utf8.size() + advances.size() * sizeof(float);
+    const std::size_t size = utf8.size() + advances.size() * sizeof(float);
+    const std::size_t cost = size > reserved ? size - reserved : 0;
     if (textBytes_ + cost > limits_.textBytes || out_.items.size() >= limits_.items) {
         cut();
         return;

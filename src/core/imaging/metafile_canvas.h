@@ -187,6 +187,11 @@ public:
     void selectClipRects(std::span<const Box> rects, ClipOp op, bool deviceUnits);
     void offsetClip(double dx, double dy);
 
+    // Counts `bytes` of a text record against the text budget before its
+    // strings are decoded (one for each character: the least UTF-8 they can
+    // become); false, and the picture cut, when they do not fit. The next
+    // text() is then charged only for what it adds beyond them.
+    bool reserveText(std::size_t bytes);
     // Text: `advances` per code point of `utf8` in logical units, or empty.
     void text(DPoint reference, std::string utf8, std::span<const double> advances,
               unsigned options, const Box* rect);
@@ -240,6 +245,7 @@ private:
     bool degenerate_ = false;
     bool full_ = false;
     std::size_t textBytes_ = 0;
+    std::size_t reservedText_ = 0; // reserved and not yet used by text()
     long long pixels_ = 0;
     std::vector<std::vector<Colour>> palettes_;
 

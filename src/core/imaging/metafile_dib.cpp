@@ -63,7 +63,14 @@ std::size_t colourTableEntries(const Header& h) {
 
 std::optional<RgbaImage> decodeEmbedded(const Header& h, std::span<const std::uint8_t> bits,
                                         Canvas& canvas) {
-    const long long pixels = h.width * (h.height < 0 ? -h.height : h.height);
+    // What the picture decodes to is the size its own header declares, not
+    // the bitmap header's: that size is reserved before anything is decoded.
+    const std::optional<PixelSize> own =
+        h.compression == kBiJpeg ? jpegDeclaredSize(bits) : pngDeclaredSize(bits);
+    if (!own) {
+        return std::nullopt;
+    }
+    const long long pixels = static_cast<long long>(own->width) * own->height;
     if (pixels > kMaxDecodedPixels || !canvas.reservePixels(pixels)) {
         return std::nullopt;
     }
@@ -71,7 +78,7 @@ std::optional<RgbaImage> decodeEmbedded(const Header& h, std::span<const std::ui
         if (h.compression == kBiJpeg) {
             return decodeJpegMemory(bits.data(), bits.size()).image;
         }
-        return decodePng(bits, kMaxMetafileSide);
+        return decodePng(bits, kMaxMetafileSide, pixels);
     } catch (const Error&) {
         return std::nullopt;
     }

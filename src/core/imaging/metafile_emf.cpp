@@ -446,6 +446,12 @@ private:
             return;
         }
         const std::size_t step = options & kEtoPdy ? 2 : 1;
+        // The string counts against the text budget before it is decoded:
+        // a record of many strings, each as long as the record, would
+        // otherwise be decoded again and again before the budget stops it.
+        if (!canvas_.reserveText(chars)) {
+            return;
+        }
         advances_.clear();
         if (offDx != 0 && fits(offDx, std::size_t{chars} * 4 * step)) {
             advances_.resize(chars);

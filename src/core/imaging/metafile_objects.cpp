@@ -16,30 +16,30 @@ void ObjectTable::put(std::uint32_t index, GdiObject object) {
         return;
     }
     if (index >= slots_.size()) {
+        for (std::size_t i = slots_.size(); i < index; ++i) {
+            free_.insert(free_.end(), static_cast<std::uint32_t>(i));
+        }
         slots_.resize(static_cast<std::size_t>(index) + 1);
+    } else {
+        free_.erase(index);
     }
     slots_[index] = std::move(object);
+    if (std::holds_alternative<std::monostate>(slots_[index])) {
+        free_.insert(index);
+    }
 }
 
 void ObjectTable::putFirstFree(GdiObject object) {
-    // The lowest free slot is never below lowestFree_, so creating many
-    // objects stays linear however full the table gets.
-    std::size_t i = lowestFree_;
-    while (i < slots_.size() && !std::holds_alternative<std::monostate>(slots_[i])) {
-        ++i;
+    const std::size_t i = free_.empty() ? slots_.size() : *free_.begin();
+    if (i < limit_) {
+        put(static_cast<std::uint32_t>(i), std::move(object));
     }
-    lowestFree_ = i + 1;
-    if (i >= limit_) {
-        lowestFree_ = limit_;
-        return;
-    }
-    put(static_cast<std::uint32_t>(i), std::move(object));
 }
 
 void ObjectTable::erase(std::uint32_t index) {
     if (index < slots_.size()) {
         slots_[index] = std::monostate{};
-        lowestFree_ = std::min<std::size_t>(lowestFree_, index);
+        free_.insert(index);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace harpoly::metafile {
@@ -27,7 +28,10 @@ public:
 private:
     std::vector<GdiObject> slots_;
     std::size_t limit_;
-    std::size_t lowestFree_ = 0;
+    // The empty slots below slots_.size(), lowest first: finding the lowest
+    // free slot costs the same however full the table is and however often
+    // a low slot is deleted and taken again.
+    std::set<std::uint32_t> free_;
 };
 
 // Stock object `n` (the index without its top bit): WHITE_BRUSH 0 to

@@ -3,6 +3,7 @@
 #include "core/platform/byte_source.h"
 
 #include <algorithm>
+#include <map>
 
 namespace harpoly {
 
@@ -27,8 +28,67 @@ struct Section {
     std::uint32_t rawOffset;
 };
 
+// Which section holds an address, found in logarithmic time however many
+// sections the table lists: where sections overlap, the first one in table
+// order holds the address, as a walk of the table would find it.
+class SectionMap {
+public:
+    void add(const Section& s) {
+        std::uint64_t lo = s.virtualAddress;
+        const std::uint64_t hi = lo + std::max(s.virtualSize, s.rawSize);
+        if (hi <= lo) {
+            return;
+        }
+        const auto index = static_cast<std::uint32_t>(sections_.size());
+        sections_.push_back(s);
+        // The parts of [lo, hi) that no earlier section covers become this
+        // one's; the covered ranges are merged as they are passed, so the
+        // whole table costs n log n.
+        std::uint64_t mergedLo = lo;
+        std::uint64_t mergedHi = hi;
+        auto it = covered_.upper_bound(lo);
+        if (it != covered_.begin()) {
+            --it;
+            if (it->second < lo) {
+                ++it;
+            }
+        }
+        while (it != covered_.end() && it->first <= hi) {
+            if (it->first > lo) {
+                owners_.emplace(lo, Owner{it->first, index});
+            }
+            lo = std::max(lo, it->second);
+            mergedLo = std::min(mergedLo, it->first);
+            mergedHi = std::max(mergedHi, it->second);
+            it = covered_.erase(it);
+        }
+        if (lo < hi) {
+            owners_.emplace(lo, Owner{hi, index});
+        }
+        covered_.emplace(mergedLo, mergedHi);
+    }
+
+    const Section* find(std::uint32_t rva) const {
+        auto it = owners_.upper_bound(rva);
+        if (it == owners_.begin()) {
+            return nullptr;
+        }
+        --it;
+        return rva < it->second.end ? &sections_[it->second.section] : nullptr;
+    }
+
+private:
+    struct Owner {
+        std::uint64_t end;
+        std::uint32_t section;
+    };
+    std::vector<Section> sections_;
+    std::map<std::uint64_t, Owner> owners_;          // start -> owning section
+    std::map<std::uint64_t, std::uint64_t> covered_; // merged ranges: start -> end
+};
+
 struct PeLayout {
-    std::vector<Section> sections;
+    SectionMap sections;
     std::uint32_t resourceRva = 0;
 };
 
@@ -74,7 +134,7 @@ bool readLayout(ByteSource& file, PeLayout& layout) {
     ByteReader t(table);
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const std::size_t at = i * kSectionHeader;
-        layout.sections.push_back({t.u32(at + 12), t.u32(at + 8), t.u32(at + 16), t.u32(at + 20)});
+        layout.sections.add({t.u32(at + 12), t.u32(at + 8), t.u32(at + 16), t.u32(at + 20)});
     }
     return layout.resourceRva != 0;
 }
@@ -83,24 +143,21 @@ bool readLayout(ByteSource& file, PeLayout& layout) {
 // data in the file; false when no section holds it.
 bool mapRva(const PeLayout& layout, std::uint64_t fileSize, std::uint32_t rva,
             std::uint64_t& offset, std::uint64_t& available) {
-    for (const Section& s : layout.sections) {
-        const std::uint32_t span = std::max(s.virtualSize, s.rawSize);
-        if (rva < s.virtualAddress || rva - s.virtualAddress >= span) {
-            continue;
-        }
-        const std::uint32_t delta = rva - s.virtualAddress;
-        if (delta >= s.rawSize) {
-            return false; // in the section's zero-filled tail: not in the file
-        }
-        const std::uint64_t at = std::uint64_t{s.rawOffset} + delta;
-        if (at >= fileSize) {
-            return false;
-        }
-        offset = at;
-        available = std::min<std::uint64_t>(s.rawSize - delta, fileSize - at);
-        return true;
+    const Section* s = layout.sections.find(rva);
+    if (s == nullptr) {
+        return false;
     }
-    return false;
+    const std::uint32_t delta = rva - s->virtualAddress;
+    if (delta >= s->rawSize) {
+        return false; // in the section's zero-filled tail: not in the file
+    }
+    const std::uint64_t at = std::uint64_t{s->rawOffset} + delta;
+    if (at >= fileSize) {
+        return false;
+    }
+    offset = at;
+    available = std::min<std::uint64_t>(s->rawSize - delta, fileSize - at);
+    return true;
 }
 
 // The resource tree of the resource section: three fixed levels (type, name,

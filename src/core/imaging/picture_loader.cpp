@@ -45,7 +45,7 @@ DecodedPicture loadPreviewPicture(const std::string& path, std::string_view extL
         return decodeJpegFile(path, shown);
     }
     if (extLower == ".bmp") {
-        DecodedPicture picture = decodeBmpFile(path);
+        DecodedPicture picture = decodeBmpFile(path, target.stop);
         finishBitmap(picture, shown);
         return picture;
     }

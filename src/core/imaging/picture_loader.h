@@ -18,8 +18,8 @@ namespace harpoly {
 DecodedPicture loadPreviewPicture(const std::string& path, std::string_view extLower,
                                   int needWidth = 0, int needHeight = 0);
 // The same for `target`: the picture can be handed over at the drawn size
-// exactly (a bitmap is reduced to it after its decode); a JPEG's decode can
-// be stopped.
+// exactly (a bitmap is reduced to it after its decode); either decode can be
+// stopped.
 DecodedPicture loadPreviewPicture(const std::string& path, std::string_view extLower,
                                   const DecodeTarget& target);
 

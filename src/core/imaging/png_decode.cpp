@@ -13,10 +13,23 @@ namespace {
 
 const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
+// Chunks whose content the program never uses. libpng skips them unread
+// (only their checksum is computed), so that a file carrying thousands of
+// compressed text chunks costs no more than its bytes.
+const png_byte kIgnoredChunks[] = {
+    't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
+    'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0',
+};
+// Ancillary chunks kept in memory at most (the unknown ones, which are
+// skipped too, count against it), and the largest chunk libpng may allocate.
+constexpr png_uint_32 kChunkCacheMax = 128;
+constexpr png_alloc_size_t kChunkMallocMax = 1u << 20;
+
 struct PngSource {
     std::span<const std::uint8_t> data;
     std::size_t pos = 0;
     int maxSide = 0;
+    long long maxPixels = 0;
     // Filled by the decoder; owned here so that a longjmp out of libpng
     // skips no destructor.
     RgbaImage image;
@@ -47,11 +60,21 @@ bool runDecoder(png_structp png, png_infop info, PngSource* src) {
         return false;
     }
     png_set_read_fn(png, src, readFromMemory);
+    // libpng's own limits: the size it accepts, the ancillary chunks it keeps
+    // and the largest buffer it allocates for one chunk.
+    png_set_user_limits(png, static_cast<png_uint_32>(src->maxSide),
+                        static_cast<png_uint_32>(src->maxSide));
+    png_set_chunk_cache_max(png, kChunkCacheMax);
+    png_set_chunk_malloc_max(png, kChunkMallocMax);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
+                                static_cast<int>(sizeof kIgnoredChunks / 5));
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (width == 0 || height == 0 || width > static_cast<png_uint_32>(src->maxSide) ||
-        height > static_cast<png_uint_32>(src->maxSide)) {
+        height > static_cast<png_uint_32>(src->maxSide) ||
+        static_cast<long long>(width) * height > src->maxPixels) {
         src->tooLarge = true;
         return false;
     }
@@ -97,7 +120,26 @@ bool isPngSignature(std::span<const std::uint8_t> data) {
            std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
-RgbaImage decodePng(std::span<const std::uint8_t> data, int maxSide) {
+std::optional<PixelSize> pngDeclaredSize(std::span<const std::uint8_t> data) {
+    // The signature, then the IHDR chunk: length, type, width, height.
+    if (!isPngSignature(data) || data.size() < 24 ||
+        std::memcmp(data.data() + 12, "IHDR", 4) != 0) {
+        return std::nullopt;
+    }
+    const auto be32 = [&data](std::size_t at) {
+        return static_cast<std::uint32_t>(data[at]) << 24 |
+               static_cast<std::uint32_t>(data[at + 1]) << 16 |
+               static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3];
+    };
+    const std::uint32_t width = be32(16);
+    const std::uint32_t height = be32(20);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
+        return std::nullopt;
+    }
+    return PixelSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+RgbaImage decodePng(std::span<const std::uint8_t> data, int maxSide, long long maxPixels) {
     if (!isPngSignature(data)) {
         raise(kind::InvalidGraphic);
     }
@@ -114,6 +156,7 @@ RgbaImage decodePng(std::span<const std::uint8_t> data, int maxSide) {
     PngSource src;
     src.data = data;
     src.maxSide = maxSide;
+    src.maxPixels = maxPixels;
     bool decoded = false;
     try {
         decoded = runDecoder(png, info, &src);

@@ -176,7 +176,20 @@ std::optional<std::string> readWholeFile(const std::string& path) {
         return std::nullopt;
     }
     try {
-        return std::string(file->read().view());
+        // Read straight into the string: the content is held once, not twice.
+        std::string text;
+        text.resize(static_cast<std::size_t>(file->size()) + 1);
+        std::size_t got = 0;
+        for (;;) {
+            got += file->readAt(got, reinterpret_cast<std::uint8_t*>(text.data()) + got,
+                                text.size() - got);
+            if (got < text.size()) {
+                break; // the end of the file
+            }
+            text.resize(text.size() * 2); // the file has grown since it was opened
+        }
+        text.resize(got);
+        return text;
     } catch (const Error& e) {
         // Whatever keeps the content from us is a failure to open it.
         raise(kind::FOpen, e.what());
@@ -195,7 +208,7 @@ std::string temporaryPrefix(const std::string& target) {
 // writer's temporary from one that a crash left behind. False with `err`
 // set when a step fails; `vanished` when the temporary was taken away
 // before its rename (a cleaner that came between its creation and its lock).
-bool replaceThroughTemporary(const std::string& target, std::string_view bytes,
+bool replaceThroughTemporary(const std::string& target, const ByteProducer& produce,
                              const struct stat* old, int& err, const char*& what, bool& vanished) {
     static std::atomic<unsigned> counter{0};
     std::string temp;
@@ -223,7 +236,7 @@ bool replaceThroughTemporary(const std::string& target, std::string_view bytes,
     if (old) {
         (void)::fchmod(fd.get(), old->st_mode & 07777);
     }
-    if (!writeAll(fd.get(), bytes)) {
+    if (!produce([&fd](std::string_view piece) { return writeAll(fd.get(), piece); })) {
         return fail("cannot write");
     }
     if (::fsync(fd.get()) != 0) {
@@ -273,6 +286,10 @@ void removeStaleTemporaries(const std::string& path) {
 }
 
 void writeWholeFile(const std::string& path, std::string_view bytes) {
+    writeWholeFile(path, [bytes](const ByteSink& sink) { return sink(bytes); });
+}
+
+void writeWholeFile(const std::string& path, const ByteProducer& produce) {
     const std::string target = resolvedTarget(path);
     // The rename below would replace whatever stands at `target`, whatever
     // its protection: only a regular file that may be written as it stands
@@ -291,7 +308,7 @@ void writeWholeFile(const std::string& path, std::string_view bytes) {
     const char* what = "";
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool vanished = false;
-        if (replaceThroughTemporary(target, bytes, replacing ? &old : nullptr, err, what,
+        if (replaceThroughTemporary(target, produce, replacing ? &old : nullptr, err, what,
                                     vanished)) {
             return;
         }

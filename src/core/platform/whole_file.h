@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -79,6 +80,13 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // refusal the old file stays as it was and harpoly::Error(kind::FCreate) is
 // thrown.
 void writeWholeFile(const std::string& path, std::string_view bytes);
+
+// The same for content made piece by piece, so that it is never held whole:
+// `produce` hands every piece to the sink it gets, in order, and returns
+// false as soon as the sink does.
+using ByteSink = std::function<bool(std::string_view)>;
+using ByteProducer = std::function<bool(const ByteSink&)>;
+void writeWholeFile(const std::string& path, const ByteProducer& produce);
 
 // Removes the temporaries that writeWholeFile left beside `path` when a
 // crash or a kill ended it between its creation and its rename.

@@ -1,6 +1,7 @@
 #include "core/settings/ini_file.h"
 
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace harpoly {
@@ -39,9 +40,13 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-IniFile::Line makeLine(std::string text) {
-    const std::size_t eq = text.find('=');
-    return {std::move(text), eq};
+std::size_t countByte(std::string_view text, char c) {
+    std::size_t n = 0;
+    for (const char* p = text.data();
+         const void* hit = std::memchr(p, c, text.data() + text.size() - p); ++n) {
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return n;
 }
 
 } // namespace
@@ -74,23 +79,45 @@ bool parseIniInteger(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-void IniFile::parse(std::string_view text) {
+void IniFile::parse(std::string text) {
     sections_.clear();
+    written_.clear();
+    // Offsets are 32-bit: a longer file is read as far as they reach.
+    if (text.size() > UINT32_MAX / 2) {
+        text.resize(UINT32_MAX / 2);
+    }
+    store_ = std::move(text);
+    const std::string_view all(store_);
+    lines_.clear();
+    lines_.shrink_to_fit();
+    // At most one line for each line end, and one more: reserved address
+    // space, of which only the lines read are ever touched.
+    lines_.reserve(countByte(all, '\n') + countByte(all, '\r') + 1);
+    const auto piece = [&all](std::string_view part) {
+        return Piece{static_cast<std::uint32_t>(part.data() - all.data()),
+                     static_cast<std::uint32_t>(part.size())};
+    };
     Section* current = nullptr;
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
+    while (pos < all.size()) {
+        // The line ends at the first CR or LF (memchr is the fast scan).
+        const char* from = all.data() + pos;
+        const std::size_t left = all.size() - pos;
+        const void* lf = std::memchr(from, '\n', left);
+        std::size_t end = lf ? static_cast<const char*>(lf) - all.data() : all.size();
+        if (const void* cr = std::memchr(from, '\r', end - pos)) {
+            end = static_cast<const char*>(cr) - all.data();
         }
-        const std::string_view line = trim(text.substr(pos, end - pos));
-        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        const std::string_view line = trim(all.substr(pos, end - pos));
+        pos = end + (all.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         if (line.empty() || line.front() == ';') {
             continue;
         }
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            sections_.push_back({std::string(trim(line.substr(1, line.size() - 2))), {}});
-            current = &sections_.back();
+            Section& added = sections_.emplace_back();
+            added.name = piece(trim(line.substr(1, line.size() - 2)));
+            added.first = static_cast<std::uint32_t>(lines_.size());
+            current = &added;
             continue;
         }
         if (!current) {
@@ -98,42 +125,97 @@ void IniFile::parse(std::string_view text) {
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            current->lines.push_back({std::string(line), std::string::npos});
+            lines_.push_back({Piece{0, kPlain}, piece(line)});
         } else {
-            std::string stored(trim(line.substr(0, eq)));
-            stored += '=';
-            stored += trim(line.substr(eq + 1));
-            current->lines.push_back(makeLine(std::move(stored)));
+            lines_.push_back({piece(trim(line.substr(0, eq))), piece(trim(line.substr(eq + 1)))});
         }
+        ++current->count;
     }
+}
+
+IniFile::Piece IniFile::store(std::string_view text) {
+    const std::size_t at = written_.size();
+    if (text.size() >= kWritten - at) {
+        text = {}; // more written than a settings file ever holds
+    }
+    written_ += text;
+    return {static_cast<std::uint32_t>(at) | kWritten, static_cast<std::uint32_t>(text.size())};
+}
+
+void IniFile::appendLine(std::string& out, const Line& line) const {
+    if (!line.plain()) {
+        out += view(line.key);
+        out += '=';
+    }
+    out += view(line.value);
 }
 
 std::string IniFile::text() const {
     std::size_t size = 0;
     for (const Section& s : sections_) {
-        size += s.name.size() + 6;
-        for (const Line& l : s.lines) {
-            size += l.text.size() + 2;
-        }
+        size += s.name.length + 6;
+        forEachLine(s, [&size](const Line& l) {
+            size += (l.plain() ? 0 : l.key.length + 1) + l.value.length + 2;
+        });
     }
     std::string out;
     out.reserve(size);
     for (const Section& s : sections_) {
         out += '[';
-        out += s.name;
+        out += view(s.name);
         out += "]\r\n";
-        for (const Line& l : s.lines) {
-            out += l.text;
+        forEachLine(s, [&](const Line& l) {
+            appendLine(out, l);
             out += "\r\n";
+        });
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool IniFile::write(const std::function<bool(std::string_view)>& sink) const {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string out;
+    out.reserve(kPiece * 2);
+    const auto flushFull = [&](bool last) {
+        if (out.size() < kPiece && !last) {
+            return true;
+        }
+        const bool ok = out.empty() || sink(out);
+        out.clear();
+        return ok;
+    };
+    for (const Section& s : sections_) {
+        out += '[';
+        out += view(s.name);
+        out += "]\r\n";
+        bool ok = true;
+        forEachLine(s, [&](const Line& l) {
+            appendLine(out, l);
+            out += "\r\n";
+            ok = ok && flushFull(false);
+        });
+        if (!ok) {
+            return false;
         }
         out += "\r\n";
+    }
+    return flushFull(true);
+}
+
+std::vector<IniFile::SectionText> IniFile::sections() const {
+    std::vector<SectionText> out;
+    for (const Section& s : sections_) {
+        SectionText& copy = out.emplace_back();
+        copy.name = view(s.name);
+        forEachLine(s, [&](const Line& l) { appendLine(copy.lines.emplace_back().text, l); });
     }
     return out;
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view name) const {
     for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
-        if (sameIgnoringCase(it->name, name)) {
+        if (sameIgnoringCase(view(it->name), name)) {
             return &*it;
         }
     }
@@ -149,10 +231,17 @@ const IniFile::Line* IniFile::findLine(std::string_view section, std::string_vie
     if (!s) {
         return nullptr;
     }
-    for (auto it = s->lines.rbegin(); it != s->lines.rend(); ++it) {
-        if (it->keyEnd != std::string::npos &&
-            sameIgnoringCase(std::string_view(it->text).substr(0, it->keyEnd), key)) {
+    const auto matches = [&](const Line& l) {
+        return l.key.length == key.size() && sameIgnoringCase(view(l.key), key);
+    };
+    for (auto it = s->added.rbegin(); it != s->added.rend(); ++it) {
+        if (matches(*it)) {
             return &*it;
+        }
+    }
+    for (std::uint32_t i = s->count; i > 0; --i) {
+        if (matches(lines_[s->first + i - 1])) {
+            return &lines_[s->first + i - 1];
         }
     }
     return nullptr;
@@ -173,14 +262,14 @@ bool IniFile::hasKey(std::string_view section, std::string_view key) const {
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
     const Line* line = findLine(section, key);
-    return std::string(line ? std::string_view(line->text).substr(line->keyEnd + 1) : fallback);
+    return std::string(line ? view(line->value) : fallback);
 }
 
 std::int32_t IniFile::readInteger(std::string_view section, std::string_view key,
                                   std::int32_t fallback) const {
     const Line* line = findLine(section, key);
     std::int32_t value = fallback;
-    if (line && parseIniInteger(std::string_view(line->text).substr(line->keyEnd + 1), value)) {
+    if (line && parseIniInteger(view(line->value), value)) {
         return value;
     }
     return fallback;
@@ -191,19 +280,19 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool fall
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string text(key);
-    text += '=';
-    text += value;
     if (Line* found = findLine(section, key)) {
-        *found = makeLine(std::move(text));
+        // The line is rewritten with the key as the program spells it.
+        found->key = store(key);
+        found->value = store(value);
         return;
     }
     Section* s = findSection(section);
     if (!s) {
-        sections_.push_back({std::string(section), {}});
-        s = &sections_.back();
+        s = &sections_.emplace_back();
+        s->name = store(section);
     }
-    s->lines.push_back(makeLine(std::move(text)));
+    const Piece keyPiece = store(key);
+    s->added.push_back({keyPiece, store(value)});
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,15 +19,21 @@ namespace harpoly {
 //
 // Writing: "[name]", the section's lines, one empty line, for each section in
 // order, every line ending in CR LF.
+//
+// Memory: the file's text is kept as read, and each line adds 16 bytes (each
+// section 32) of offsets into it, whatever the lines hold.
 class IniFile {
 public:
     IniFile() = default;
-    explicit IniFile(std::string_view text) { parse(text); }
+    explicit IniFile(std::string text) { parse(std::move(text)); }
 
     // Replaces the content by `text`.
-    void parse(std::string_view text);
+    void parse(std::string text);
     // The whole file as it is written to disk.
     std::string text() const;
+    // The same in pieces of a few kilobytes, handed to `sink` in order;
+    // false as soon as the sink returns false.
+    bool write(const std::function<bool(std::string_view)>& sink) const;
 
     bool hasSection(std::string_view section) const;
     bool hasKey(std::string_view section, std::string_view key) const;
@@ -46,25 +53,69 @@ public:
     void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
     void writeBool(std::string_view section, std::string_view key, bool value);
 
-    struct Line {
-        std::string text;   // "key=value", or a line without "="
-        std::size_t keyEnd; // position of the first "=", npos when there is none
+    // The sections and lines as they are written (a copy, for inspection).
+    struct LineText {
+        std::string text; // "key=value", or a line without "="
     };
-    struct Section {
+    struct SectionText {
         std::string name;
-        std::vector<Line> lines;
+        std::vector<LineText> lines;
     };
-    const std::vector<Section>& sections() const { return sections_; }
+    std::vector<SectionText> sections() const;
 
 private:
+    // A piece of store_.
+    struct Piece {
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+    };
+    // A line is its key and its value; a line without "=" has no key
+    // (key.length == kPlain) and is all value.
+    static constexpr std::uint32_t kPlain = UINT32_MAX;
+    struct Line {
+        Piece key;
+        Piece value;
+        bool plain() const { return key.length == kPlain; }
+    };
+    // A section's lines: those read, a range of lines_, then those that
+    // writes added.
+    struct Section {
+        Piece name;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::vector<Line> added;
+    };
+    template <typename Visit> void forEachLine(const Section& s, Visit visit) const {
+        for (std::uint32_t i = 0; i < s.count; ++i) {
+            visit(lines_[s.first + i]);
+        }
+        for (const Line& l : s.added) {
+            visit(l);
+        }
+    }
+
+    // Pieces of written text are kept apart from the text read (whose
+    // growth would copy it whole): their offsets carry kWritten.
+    static constexpr std::uint32_t kWritten = 0x80000000u;
+    std::string_view view(Piece p) const {
+        return (p.at & kWritten) ? std::string_view(written_).substr(p.at & ~kWritten, p.length)
+                                 : std::string_view(store_).substr(p.at, p.length);
+    }
+    Piece store(std::string_view text);
+    void appendLine(std::string& out, const Line& line) const;
     const Section* findSection(std::string_view name) const;
     Section* findSection(std::string_view name);
     const Line* findLine(std::string_view section, std::string_view key) const;
     Line* findLine(std::string_view section, std::string_view key);
 
+    // The text as read, and the keys, values and names that writes added.
+    std::string store_;
+    std::string written_;
     std::vector<Section> sections_;
+    // The lines read, every section's in file order (reserved once for all
+    // of them, so that growing never holds two copies).
+    std::vector<Line> lines_;
 };
-
 // The integer rule of the file, on its own (used by readInteger).
 bool parseIniInteger(std::string_view text, std::int32_t& value);
 

@@ -128,7 +128,7 @@ void saveSettings(const std::string& path, const Settings& settings, bool maximi
     ini.writeInteger(kShortCut, "K1", settings.nextKey);
     ini.writeInteger(kShortCut, "K2", settings.previousKey);
     ini.writeInteger(kShortCut, "K3", settings.pictureModeKey);
-    writeWholeFile(path, ini.text());
+    writeWholeFile(path, [&ini](const ByteSink& sink) { return ini.write(sink); });
 }
 
 } // namespace harpoly

@@ -123,13 +123,11 @@ void Previewer::show(const PreviewPlan& plan, bool autoPlay) {
     case PreviewShow::Image:
         showPictureFile(plan);
         break;
-    case PreviewShow::Icon: {
-        // An icon's image is small (kMaxIconSide at most): read at once.
-        const DecodedPicture icon = loadIconPreview(plan.path);
-        status_.showInfo(pictureInfoLine(icon.width, icon.height, plan.sizeText));
-        showPicture(ReadyPicture{toQImage(icon.image), icon.width, icon.height, nullptr});
+    case PreviewShow::Icon:
+        // Read off the window thread like any picture (an icon file may
+        // be large, its PNG image hostile); the information line follows.
+        stepTo(pictureRequest(plan.path, plan.extLower), plan.sizeText);
         break;
-    }
     }
 }
 
@@ -161,13 +159,9 @@ PictureRequest Previewer::pictureRequest(const std::string& path,
 void Previewer::showPictureFile(const PreviewPlan& plan) {
     if (isMetafileExtension(plan.extLower)) {
         // A metafile's own size needs the whole file (a plain WMF's comes
-        // from what it draws): it is read here, within the reader's bounds,
-        // and drawn off the window thread, which is what takes time.
-        PictureRequest request = pictureRequest(plan.path, plan.extLower);
-        request.metafile = std::make_shared<const Metafile>(readMetafileFile(plan.path));
-        status_.showInfo(
-            pictureInfoLine(request.metafile->width, request.metafile->height, plan.sizeText));
-        stepTo(request);
+        // from what it draws): it is read, as it is drawn, off the window
+        // thread, and the information line is written when it is in.
+        stepTo(pictureRequest(plan.path, plan.extLower), plan.sizeText);
         return;
     }
     // The header alone gives the information line at once (the picture as
@@ -178,10 +172,10 @@ void Previewer::showPictureFile(const PreviewPlan& plan) {
     stepTo(pictureRequest(plan.path, plan.extLower));
 }
 
-void Previewer::stepTo(const PictureRequest& request) {
+void Previewer::stepTo(const PictureRequest& request, std::optional<std::string> sizeText) {
     // Stepping faster than pictures decode, the sharp picture waits for a
     // pause in the steps instead of being begun and broken off at each one.
-    const bool ready = fetchPicture(request, glance_.pauseBeforeDecode());
+    const bool ready = fetchPicture(request, glance_.pauseBeforeDecode(), std::move(sizeText));
     // Stepping faster than pictures decode: glances of the entries passed
     // over, for as long as the one current waits.
     if (glance_.entryCurrent(ready) || (!ready && glance_.glanceUnderWay())) {
@@ -208,10 +202,11 @@ void Previewer::glanceDecoded(const std::string& key, const ReadyPicture* pictur
     }
 }
 
-bool Previewer::fetchPicture(const PictureRequest& request, std::chrono::milliseconds pause) {
+bool Previewer::fetchPicture(const PictureRequest& request, std::chrono::milliseconds pause,
+                             std::optional<std::string> sizeText) {
     const QSize area = deviceArea();
     reader_->setBudget(keptPicturesBudget(area.width(), area.height()));
-    picture_ = PictureShow{PictureReader::keyOf(request), request, true};
+    picture_ = PictureShow{PictureReader::keyOf(request), request, true, std::move(sizeText)};
     if (const std::optional<ReadyPicture> kept = reader_->kept(picture_->key)) {
         reader_->showingKept(picture_->key);
         picture_->waiting = false;
@@ -243,6 +238,10 @@ void Previewer::pictureDecoded(const std::string& key, const ReadyPicture* pictu
 }
 
 void Previewer::showPicture(const ReadyPicture& picture) {
+    if (picture_ && picture_->sizeText) {
+        status_.showInfo(pictureInfoLine(picture.ownWidth, picture.ownHeight, *picture_->sizeText));
+        picture_->sizeText.reset();
+    }
     ImagePane* pane = box_.picturePane();
     if (picture.image.isNull() && picture.metafile) {
         pane->setMetafile(picture.metafile); // too large for a raster: drawn where exposed

@@ -82,17 +82,23 @@ private:
         std::string key;
         PictureRequest request;
         bool waiting = true; // its decode has not arrived yet
+        // The size text of an information line still to be written: a
+        // metafile's or an icon's size is known only once it is read, off
+        // the window thread.
+        std::optional<std::string> sizeText;
     };
 
     void clearPreview(bool keepPicture);
     void show(const PreviewPlan& plan, bool autoPlay);
     void showPictureFile(const PreviewPlan& plan);
     // The picture of a new entry: fetched, with glances while stepping fast.
-    void stepTo(const PictureRequest& request);
+    void stepTo(const PictureRequest& request, std::optional<std::string> sizeText = std::nullopt);
     // Shows the picture kept for `request` (true), or asks for its decode,
     // begun after `pause` without another request.
+    // With a size text, the information line is written once the picture is in.
     bool fetchPicture(const PictureRequest& request,
-                      std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+                      std::chrono::milliseconds pause = std::chrono::milliseconds(0),
+                      std::optional<std::string> sizeText = std::nullopt);
     // A glance of the current entry, decoded off the window thread.
     void requestGlance();
     void glanceDecoded(const std::string& key, const ReadyPicture* picture);

@@ -20,9 +20,23 @@ constexpr int kStepMs = 15;
 // rich text (whose layout costs far more per character).
 constexpr std::size_t kPlainPieceBytes = 64 << 10;
 constexpr std::size_t kRichPieceChars = 4 << 10;
+// The longest line laid out as one: a longer one is broken here. A view
+// lays a line out whole whenever it changes or comes into sight, and a line
+// of megabytes takes seconds each time.
+constexpr qsizetype kLongLine = 2048;
+// Runs added with their own format. The view lays out every change of
+// format as an item of its own, and a document of millions of one-letter
+// runs would take minutes; past this many, the rest of the text comes in
+// the pane's plain format, in pieces of many runs each.
+constexpr std::size_t kMaxFormattedRuns = 5000;
+// What a change of format costs a piece, in characters: laying out the
+// runs of a line costs far more than their letters.
+constexpr std::size_t kRunCostChars = 16;
 
 template <typename View> void setUpView(View* view) {
     view->setReadOnly(true);
+    // Nobody edits the pane: no undo history of what the loading inserts.
+    view->document()->setUndoRedoEnabled(false);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setLineWrapMode(View::WidgetWidth);
@@ -48,7 +62,7 @@ Qt::Alignment alignmentOf(RtfAlignment alignment) {
     return Qt::AlignLeft;
 }
 
-QTextCharFormat formatOf(const RtfRun& run) {
+QTextCharFormat formatOf(const RtfFormat& run) {
     QTextCharFormat format;
     if (!run.fontFamily.empty()) {
         format.setFontFamilies({QString::fromStdString(run.fontFamily)});
@@ -92,14 +106,32 @@ TextPane::TextPane(QWidget* parent) : QWidget(parent) {
     connect(&steps_, &QTimer::timeout, this, [this] { runReported([this] { step(kStepMs); }); });
 }
 
-TextPane::~TextPane() = default;
+TextPane::~TextPane() {
+    stopParse();
+}
 
 void TextPane::load(const std::string& path, TextLimits limits) {
     clear();
-    loader_ = std::make_unique<TextLoader>(path, limits);
+    loader_ = std::make_unique<TextLoader>(path, limits, TextLoader::RichReading::Later);
     QWidget* view = loader_->rich() ? static_cast<QWidget*>(rich_) : plain_;
     views_->setCurrentWidget(view);
     setFocusProxy(view);
+    if (loader_->rich()) {
+        // Read and parsed off the window thread; the steps begin once it is.
+        parsing_ = true;
+        TextLoader* loader = loader_.get();
+        const std::uint64_t generation = generation_;
+        parser_ = std::jthread([this, loader, generation](std::stop_token stop) {
+            try {
+                loader->readRich(stop);
+            } catch (...) {
+                // A read that fails shows what was parsed: nothing.
+            }
+            QMetaObject::invokeMethod(
+                this, [this, generation] { parsed(generation); }, Qt::QueuedConnection);
+        });
+        return;
+    }
     // The first screen now, the rest from the event loop.
     step(0);
     if (loading()) {
@@ -107,14 +139,69 @@ void TextPane::load(const std::string& path, TextLimits limits) {
     }
 }
 
+void TextPane::parsed(std::uint64_t generation) {
+    if (generation != generation_ || !loader_) {
+        return; // the pane has moved on
+    }
+    parser_.join();
+    parsing_ = false;
+    runReported([this] {
+        step(0);
+        if (loading()) {
+            steps_.start();
+        }
+    });
+}
+
+void TextPane::stopParse() {
+    ++generation_;
+    if (parser_.joinable()) {
+        parser_.request_stop();
+        parser_.join();
+    }
+    parsing_ = false;
+}
+
 void TextPane::clear() {
+    stopParse();
     steps_.stop();
     loader_.reset();
     nextParagraph_ = 0;
+    nextRun_ = 0;
+    runOffset_ = 0;
+    lineLength_ = 0;
+    formattedRuns_ = 0;
+    plainRest_.clear();
     plain_->clear();
     rich_->clear();
     views_->setCurrentWidget(plain_);
     setFocusProxy(plain_);
+}
+
+QString TextPane::broken(const QString& text) {
+    // Most text has no line that long: it goes in as it is.
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n')) {
+            lineLength_ = 0;
+            continue;
+        }
+        // A break before a character that would make the line too long,
+        // never inside a surrogate pair.
+        if (lineLength_ >= kLongLine && !text[i].isLowSurrogate()) {
+            out += QStringView(text).mid(copied, i - copied);
+            out += QLatin1Char('\n');
+            copied = i;
+            lineLength_ = 0;
+        }
+        ++lineLength_;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 QString TextPane::toPlainText() const {
@@ -146,33 +233,74 @@ void TextPane::step(int budgetMs) {
 bool TextPane::addPlain() {
     const std::string text = loader_->nextText(kPlainPieceBytes);
     if (!text.empty()) {
-        endOf(plain_->document()).insertText(QString::fromStdString(text));
+        endOf(plain_->document()).insertText(broken(QString::fromStdString(text)));
     }
     return !loader_->done();
+}
+
+void TextPane::flushPlainRest(QTextCursor& cursor) {
+    if (!plainRest_.isEmpty()) {
+        cursor.insertText(plainRest_, QTextCharFormat());
+        plainRest_.clear();
+    }
 }
 
 bool TextPane::addRich() {
     const std::vector<RtfParagraph>& paragraphs = loader_->document().paragraphs;
     QTextCursor cursor = endOf(rich_->document());
+    // One layout for the whole piece, not one for each of its runs (a
+    // document of one-letter runs would lay its line out again for each).
+    cursor.beginEditBlock();
     std::size_t added = 0;
+    // A piece ends after kRichPieceChars, inside a paragraph or a run if it
+    // must: a paragraph of megabytes comes in many steps.
     while (nextParagraph_ < paragraphs.size() && added < kRichPieceChars) {
         const RtfParagraph& paragraph = paragraphs[nextParagraph_];
-        QTextBlockFormat block;
-        block.setAlignment(alignmentOf(paragraph.alignment));
-        if (nextParagraph_ == 0) {
-            cursor.setBlockFormat(block);
-        } else {
-            cursor.insertBlock(block, QTextCharFormat());
+        if (nextRun_ == 0 && runOffset_ == 0) {
+            QTextBlockFormat block;
+            block.setAlignment(alignmentOf(paragraph.alignment));
+            if (nextParagraph_ == 0) {
+                cursor.setBlockFormat(block);
+            } else {
+                cursor.insertBlock(block, QTextCharFormat());
+            }
+            lineLength_ = 0;
+            ++added; // an empty paragraph costs a line too
         }
-        for (const RtfRun& run : paragraph.runs) {
-            QString text = QString::fromStdString(run.text);
+        const RtfRuns& runs = paragraph.runs;
+        while (nextRun_ < runs.size() && added < kRichPieceChars) {
+            const std::string_view all = runs.textOf(nextRun_);
+            std::size_t length = std::min(all.size() - runOffset_, kRichPieceChars);
+            // Not inside a UTF-8 character.
+            while (runOffset_ + length < all.size() &&
+                   (static_cast<unsigned char>(all[runOffset_ + length]) & 0xC0) == 0x80) {
+                --length;
+            }
+            QString text =
+                QString::fromUtf8(all.data() + runOffset_, static_cast<qsizetype>(length));
             text.replace(QLatin1Char('\n'), QChar::LineSeparator); // a line break, not a paragraph
-            cursor.insertText(text, formatOf(run));
-            added += run.text.size();
+            if (formattedRuns_ < kMaxFormattedRuns) {
+                cursor.insertText(broken(text), formatOf(runs.formatOf(nextRun_)));
+                ++formattedRuns_;
+                added += kRunCostChars;
+            } else {
+                plainRest_ += broken(text);
+            }
+            added += length;
+            runOffset_ += length;
+            if (runOffset_ >= all.size()) {
+                ++nextRun_;
+                runOffset_ = 0;
+            }
         }
-        ++nextParagraph_;
-        ++added; // an empty paragraph costs a line too
+        flushPlainRest(cursor);
+        if (nextRun_ >= runs.size()) {
+            ++nextParagraph_;
+            nextRun_ = 0;
+            runOffset_ = 0;
+        }
     }
+    cursor.endEditBlock();
     return nextParagraph_ < paragraphs.size();
 }
 

@@ -4,12 +4,15 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QPlainTextEdit;
 class QStackedLayout;
 class QTextEdit;
+class QTextCursor;
 
 namespace harpoly::ui {
 
@@ -19,10 +22,14 @@ namespace harpoly::ui {
 // megabytes stays usable; rich text goes formatted into a rich-text view.
 //
 // A file is shown whole: its first screen at once, the rest added in steps
-// from the event loop, each a few milliseconds long, so that the window
-// stays responsive while a big file loads. Clearing the pane (a new preview)
-// stops the loading. When the file is not shown whole (beyond the limits, or
-// changed while it loaded) the last line says so.
+// from the event loop, each bounded by the characters it lays out, so that
+// the window stays responsive while a big file loads. A line longer than a
+// few thousand characters (minified web files are one line) is broken into
+// lines of that length, which the view lays out one at a time. Rich text is
+// read and parsed on a thread of its own and then added in the same steps.
+// Clearing the pane (a new preview) stops the loading and the parse. When
+// the file is not shown whole (beyond the limits, or changed while it
+// loaded) the last line says so.
 class TextPane : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +41,7 @@ public:
     void load(const std::string& path, TextLimits limits = {});
     // Empties the pane and stops the loading.
     void clear();
-    // Whether steps of the loading are still to come.
+    // Whether steps of the loading (or the parse) are still to come.
     bool loading() const { return loader_ != nullptr; }
 
     QString toPlainText() const;
@@ -47,17 +54,35 @@ signals:
     void loaded();
 
 private:
-    // Adds text for about `budget` milliseconds; at the end, the note.
+    // Adds text for about `budget` milliseconds, a bounded piece at a time;
+    // at the end, the note.
     void step(int budgetMs);
     bool addPlain();
     bool addRich();
+    // `text` as it is added at the end: a line break wherever the line it
+    // continues would grow beyond kLongLine characters.
+    QString broken(const QString& text);
+    // Inserts the runs gathered past kMaxFormattedRuns, in one piece.
+    void flushPlainRest(QTextCursor& cursor);
+    void parsed(std::uint64_t generation);
+    void stopParse();
     void finish();
 
     QStackedLayout* views_ = nullptr;
     QPlainTextEdit* plain_ = nullptr;
     QTextEdit* rich_ = nullptr;
     std::unique_ptr<TextLoader> loader_;
+    // Rich text: the parse on its own thread, and where the steps are.
+    std::jthread parser_;
+    std::uint64_t generation_ = 0;
+    bool parsing_ = false;
     std::size_t nextParagraph_ = 0;
+    std::size_t nextRun_ = 0;
+    std::size_t runOffset_ = 0; // bytes of the run already added
+    // Characters of the line being added (the last block).
+    qsizetype lineLength_ = 0;
+    std::size_t formattedRuns_ = 0; // runs added with their own format
+    QString plainRest_;             // runs past those, gathered for one insert
     QTimer steps_;
 };
 

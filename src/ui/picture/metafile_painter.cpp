@@ -22,6 +22,10 @@ namespace {
 // Text is laid out at this pixel size and scaled to the size asked for, so
 // that small and fractional sizes keep their proportions.
 constexpr double kNominalFontPixels = 64;
+// The most work one clip step may ask of the path operations: (edges of the
+// region and of the step)^2. Two thousand edges (four hundred rectangles)
+// take a fraction of a second.
+constexpr qint64 kMaxClipWork = 4'000'000;
 
 QColor toColour(mf::Colour c) {
     return QColor::fromRgba(c);
@@ -334,6 +338,14 @@ private:
         }
         QPainterPath shape = toPath(step.path, step.fillRule);
         QPainterPath base = parent.asPath();
+        // A boolean operation of paths costs about the square of their
+        // edges (an XOR of a thousand overlapping rectangles takes minutes
+        // in one call, which no deadline between steps can stop): a step
+        // beyond that much work is left out, as steps past the deadline are.
+        const qint64 edges = shape.elementCount() + base.elementCount();
+        if (edges * edges > kMaxClipWork) {
+            return parent;
+        }
         out.isRect = false;
         switch (step.op) {
         case mf::ClipOp::Intersect:

@@ -239,8 +239,9 @@ PictureReader::Outcome PictureReader::decodeOne(PictureDecoder& decoder,
             outcome.picture = drawMetafile(request, stop);
             return outcome;
         }
-        DecodedPicture decoded =
-            glance ? decoder.glance(request, stop) : decoder.decode(request, stop);
+        DecodedPicture decoded = request.extLower == ".ico" ? loadIconPreview(request.path)
+                                 : glance                   ? decoder.glance(request, stop)
+                                                            : decoder.decode(request, stop);
         if (stop.stop_requested()) {
             return outcome;
         }

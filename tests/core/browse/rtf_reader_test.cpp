@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stop_token>
+#include <string>
+
 namespace harpoly {
 namespace {
 
@@ -234,6 +238,42 @@ TEST(RtfReader, OverlongFontNamesAndFontTablesAreCut) {
     ASSERT_EQ(many.paragraphs[0].runs.size(), 2u);
     EXPECT_EQ(many.paragraphs[0].runs[0].fontFamily, "N4095");
     EXPECT_EQ(many.paragraphs[0].runs[1].fontFamily, "");
+}
+
+} // namespace
+} // namespace harpoly
+
+namespace harpoly {
+namespace {
+
+TEST(RtfReader, RunsOfOneFormatShareItsRecord) {
+    const RtfDocument doc =
+        readRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 a{\\b b}c{\\b d}\\par e{\\b f}}");
+    ASSERT_EQ(doc.paragraphs.size(), 2u);
+    const RtfRuns& first = doc.paragraphs[0].runs;
+    const RtfRuns& second = doc.paragraphs[1].runs;
+    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(second.size(), 2u);
+    // Across runs and across paragraphs: one record per format.
+    EXPECT_EQ(&first.formatOf(0), &first.formatOf(2));
+    EXPECT_EQ(&first.formatOf(1), &first.formatOf(3));
+    EXPECT_EQ(&first.formatOf(1), &second.formatOf(1));
+    EXPECT_NE(&first.formatOf(0), &first.formatOf(1));
+    EXPECT_EQ(first.textOf(3), "d");
+    EXPECT_EQ(second[1].text, "f");
+    EXPECT_TRUE(second[1].bold);
+    EXPECT_EQ(second[1].fontFamily, "Arial");
+}
+
+TEST(RtfReader, AStopEndsTheReadingWithWhatItHas) {
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < 100000; ++i) {
+        rtf += "word\\par ";
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_LT(readRtf(rtf + "}", SIZE_MAX, stop.get_token()).paragraphs.size(), 100000u);
+    EXPECT_EQ(readRtf(rtf + "}").paragraphs.size(), 100000u);
 }
 
 } // namespace

@@ -157,6 +157,15 @@ TEST(TextLoader, RichTextIsReadWhole) {
     EXPECT_EQ(loader.document().paragraphs[2999].runs.at(0).text, "Line 2999");
     EXPECT_TRUE(loader.document().paragraphs[2999].runs.at(0).bold);
     EXPECT_EQ(loader.endNote(), "");
+
+    // Read later (on another thread, as the pane does): nothing until then.
+    TextLoader later(dir.path() + "a.rtf", {}, TextLoader::RichReading::Later);
+    EXPECT_TRUE(later.rich());
+    EXPECT_FALSE(later.done());
+    EXPECT_TRUE(later.document().paragraphs.empty());
+    later.readRich();
+    EXPECT_TRUE(later.done());
+    EXPECT_EQ(later.document().plainText(), loader.document().plainText());
 }
 
 // A file that changes while it loads: the loading stops cleanly at what the

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <stop_token>
+
 namespace harpoly {
 namespace {
 
@@ -184,6 +187,73 @@ TEST(BmpDecoder, BadOrHugeSizesAreInvalidGraphicsBeforeAnyAllocation) {
     noPalette.bitCount = 8;
     const auto bare = makeBmp(noPalette, [](int, int) -> std::uint32_t { return 0; });
     EXPECT_THROW(decodeBmpMemory(bare.data(), bare.size()), Error);
+}
+
+} // namespace
+} // namespace harpoly
+
+namespace harpoly {
+namespace {
+
+// Stripes three columns wide: column x has palette index or colour
+// stripe(x, y); rows alike.
+std::uint32_t stripeIndex(int x, int) {
+    return (x / 3) % 2;
+}
+std::uint32_t stripeColour(int x, int) {
+    return (x / 3) % 2 ? 0x102030 : 0xF0E0D0;
+}
+
+TEST(BmpDecoder, RowsLongerThanAReadAreSampledWhereTheShownPixelsAre) {
+    // Rows of more than a megabyte: the pixels shown are read through a
+    // window over the row, at every step-th column; depths below a byte
+    // find their pixel inside the byte.
+    struct Case {
+        int bitCount;
+        int width;
+        int height;
+        std::uint32_t (*pixel)(int, int);
+    };
+    const Case cases[] = {
+        {1, 16'000'003, 2, stripeIndex},
+        {4, 4'000'001, 5, stripeIndex},
+        {24, 500'001, 40, stripeColour},
+    };
+    for (const Case& c : cases) {
+        BmpSpec layout;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.bitCount = c.bitCount;
+        if (c.bitCount < 8) {
+            layout.palette.assign(std::size_t{1} << c.bitCount, 0);
+            layout.palette[0] = 0xF0E0D0;
+            layout.palette[1] = 0x102030;
+        }
+        const auto data = makeBmp(layout, c.pixel);
+        const DecodedPicture pic = decodeBmpMemory(data.data(), data.size());
+        ASSERT_EQ(pic.width, c.width) << c.bitCount;
+        ASSERT_LT(pic.image.width, c.width) << c.bitCount;
+        const long long step = (c.width + pic.image.width - 1) / pic.image.width;
+        for (int ox = 0; ox < pic.image.width; ox += 997) {
+            const int x = static_cast<int>(ox * step);
+            ASSERT_EQ(pic.image.at(ox, 0) & 0xFFFFFF, stripeColour(x, 0))
+                << c.bitCount << " bit, column " << x;
+        }
+    }
+}
+
+TEST(BmpDecoder, AStoppedDecodeHandsOverNoPicture) {
+    BmpSpec layout;
+    layout.width = 300;
+    layout.height = 200;
+    const auto data = makeBmp(layout, [](int x, int y) { return checker(x, y); });
+    preview_testing::writeFile("/tmp/harpoly_stopped.bmp", data);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(decodeBmpFile("/tmp/harpoly_stopped.bmp", stop.get_token()).image.empty());
+    std::stop_source unused;
+    EXPECT_EQ(decodeBmpFile("/tmp/harpoly_stopped.bmp", unused.get_token()).image.width, 300);
+    std::remove("/tmp/harpoly_stopped.bmp");
 }
 
 } // namespace

@@ -186,6 +186,35 @@ TEST(IconSource, CountsTheIconGroupsOfProgramsAndLibraries) {
     EXPECT_EQ(IconSource::fromBytes(Bytes(100, 'x')).count(), 0);
 }
 
+TEST(IconSource, AnAddressInOverlappingSectionsBelongsToTheFirstListed) {
+    // A second section header before the resource section's: where the two
+    // overlap, the one listed first decides where the bytes lie.
+    struct Case {
+        const char* name;
+        std::uint32_t address;
+        std::uint32_t rawSize; // 0: the range is all zero-filled tail
+        int count;
+    };
+    const Case cases[] = {
+        {"apart", kPeRsrcRva + 0x100000, 0x200, 1},
+        {"over it, with no bytes in the file", kPeRsrcRva, 0, 0},
+        {"over its start only, with no bytes", kPeRsrcRva - 0x800, 0, 0},
+        {"ending where it begins", kPeRsrcRva - 0x1000, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Bytes file = peFile({{solidImage(32, 4, 3)}});
+        const std::size_t table = 0x44 + 20 + 224;
+        set16(file, 0x44 + 2, 2);
+        std::copy(file.begin() + table, file.begin() + table + 40, file.begin() + table + 40);
+        std::fill(file.begin() + table, file.begin() + table + 40, 0);
+        set32(file, table + 8, 0x1000);
+        set32(file, table + 12, c.address);
+        set32(file, table + 16, c.rawSize);
+        set32(file, table + 20, 0);
+        EXPECT_EQ(IconSource::fromBytes(file).count(), c.count) << c.name;
+    }
+}
+
 TEST(IconSource, TakesTheImageOfTheLargeIconSize) {
     IconSource several = IconSource::fromBytes(
         peFile({{solidImage(16, 4, 9), solidImage(32, 4, 10), solidImage(32, 32, 0xFF102030u),

@@ -5,6 +5,7 @@
 // checked pixel by pixel in tests/ui/metafile_render_test.cpp.
 
 #include "core/errors.h"
+#include "core/imaging/metafile_objects.h"
 #include "core/imaging/metafile_reader.h"
 #include "imaging/metafile_builder.h"
 
@@ -495,6 +496,42 @@ TEST(MetafileState, WmfObjectsTakeTheLowestFreeSlot) {
     ASSERT_EQ(m.drawing.shapes.size(), 2u);
     EXPECT_EQ(shapeStyle(m, 0).brush.colour, 0xFF00FF00u);
     EXPECT_EQ(shapeStyle(m, 1).brush.colour, 0xFF0000FFu);
+}
+
+TEST(MetafileState, TheObjectTableFindsTheLowestFreeSlotAtAnyFill) {
+    mf::ObjectTable table(4);
+    const auto slots = [&table] {
+        std::string used;
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            used += table.find(i) ? '#' : '.';
+        }
+        return used;
+    };
+    const auto brush = [] { return mf::GdiObject{mf::Brush{}}; };
+    for (int i = 0; i < 5; ++i) {
+        table.putFirstFree(brush()); // the fifth finds the table full
+    }
+    EXPECT_EQ(slots(), "####.");
+    table.erase(2);
+    table.erase(0);
+    table.putFirstFree(brush());
+    EXPECT_EQ(slots(), "##.#.");
+    table.putFirstFree(brush());
+    table.putFirstFree(brush());
+    EXPECT_EQ(slots(), "####.");
+    // A slot named by an EMF record beyond the used ones leaves the gap free.
+    mf::ObjectTable named(8);
+    named.put(3, brush());
+    named.putFirstFree(brush());
+    named.erase(3);
+    named.put(7, brush());
+    named.putFirstFree(brush());
+    named.putFirstFree(brush());
+    std::string used;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        used += named.find(i) ? '#' : '.';
+    }
+    EXPECT_EQ(used, "###....#");
 }
 
 // ---------------------------------------------------------------- text

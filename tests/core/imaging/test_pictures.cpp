@@ -130,4 +130,29 @@ std::vector<unsigned char> makeBmp(const BmpSpec& layout, std::uint32_t (*pixel)
     return v;
 }
 
+// A hand-made JPEG header declaring `width` x `height` grey pixels, with a
+// minimal Huffman table and a few bytes of scan data, then nothing.
+std::vector<unsigned char> hugeJpegHeader(int width, int height, bool progressive) {
+    std::vector<unsigned char> v = {0xFF, 0xD8};
+    // DQT: table 0, all ones.
+    v.insert(v.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+    v.insert(v.end(), 64, 1);
+    // SOF0 / SOF2: 8 bits, height, width, 1 component (id 1, 1x1, table 0).
+    v.insert(v.end(), {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0), 0x00, 0x0B,
+                       0x08, static_cast<unsigned char>(height >> 8),
+                       static_cast<unsigned char>(height), static_cast<unsigned char>(width >> 8),
+                       static_cast<unsigned char>(width), 0x01, 0x01, 0x11, 0x00});
+    // DHT: DC table 0 and AC table 0, each one code of length 1 for symbol 0.
+    for (unsigned char cls : {0x00, 0x10}) {
+        v.insert(v.end(), {0xFF, 0xC4, 0x00, 0x14, cls, 1});
+        v.insert(v.end(), 15, 0);
+        v.push_back(0x00);
+    }
+    // SOS: one component, tables 0/0; first DC scan when progressive.
+    v.insert(v.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00,
+                       static_cast<unsigned char>(progressive ? 0x00 : 0x3F), 0x00});
+    v.insert(v.end(), 64, 0x00);
+    return v;
+}
+
 } // namespace harpoly::preview_testing

@@ -22,6 +22,11 @@ struct JpegSpec {
 
 std::vector<unsigned char> makeJpeg(const JpegSpec& layout);
 
+// A hand-made JPEG header declaring `width` x `height` grey pixels (baseline
+// or progressive), with a minimal Huffman table and a few bytes of scan
+// data, then nothing.
+std::vector<unsigned char> hugeJpegHeader(int width, int height, bool progressive);
+
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void writeFile(const std::string& path, const std::string& text);
 

@@ -14,6 +14,7 @@
 #include "imaging/test_pictures.h"
 #include "platform/scratch_folder.h"
 #include "robustness/child_cost.h"
+#include "robustness/sparse_file.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ using namespace icon_test;
 using test::ChildCost;
 using test::measureInChild;
 using test::ScratchFolder;
+using test::writeSparse;
 
 constexpr double kCpuLimitSeconds = 0.5;
 constexpr long kMemoryLimitKb = 48 * 1024;
@@ -46,19 +48,6 @@ void expectCheap(const ChildCost& cost, const std::string& outcome,
     EXPECT_EQ(cost.outcome, outcome);
     EXPECT_LT(cost.cpuSeconds, kCpuLimitSeconds);
     EXPECT_LT(cost.peakGrowthKb, memoryKb);
-}
-
-// A file of `size` bytes, holes except for `parts` written at their offsets.
-void writeSparse(const std::string& path, std::uint64_t size,
-                 const std::vector<std::pair<std::uint64_t, Bytes>>& parts) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    for (const auto& [offset, bytes] : parts) {
-        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    ::close(fd);
 }
 
 // A progressive JPEG whose last scan (the final refinement of the brightness)

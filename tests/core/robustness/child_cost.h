@@ -7,6 +7,7 @@
 // holding the whole run.
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -48,8 +49,16 @@ inline double cpuSeconds() {
 
 } // namespace detail
 
+// Limits the child runs under, set with setrlimit: processor seconds (the
+// child is killed beyond them) and the address space it may add to what it
+// holds when it starts (allocations beyond it fail). 0 leaves one unlimited.
+struct ChildLimits {
+    unsigned cpuSeconds = 0;
+    std::uint64_t extraAddressSpace = 0;
+};
+
 inline ChildCost measureInChild(const std::function<std::string()>& work,
-                                unsigned alarmSeconds = 30) {
+                                unsigned alarmSeconds = 30, ChildLimits limits = {}) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return {};
@@ -58,6 +67,16 @@ inline ChildCost measureInChild(const std::function<std::string()>& work,
     if (pid == 0) {
         ::close(fds[0]);
         ::alarm(alarmSeconds);
+        if (limits.cpuSeconds > 0) {
+            const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds};
+            ::setrlimit(RLIMIT_CPU, &cpu);
+        }
+        if (limits.extraAddressSpace > 0) {
+            const auto space = static_cast<rlim_t>(detail::statusField("VmSize")) * 1024 +
+                               limits.extraAddressSpace;
+            const rlimit as{space, space};
+            ::setrlimit(RLIMIT_AS, &as);
+        }
         // The peak counter starts again from what the child holds now.
         std::ofstream("/proc/self/clear_refs") << "5";
         const long startKb = detail::statusField("VmRSS");

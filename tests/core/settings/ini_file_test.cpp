@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
 namespace harpoly {
@@ -88,7 +87,7 @@ TEST(IniFile, WritesInPlaceAppendsAndAddsSectionsAtTheEnd) {
     EXPECT_EQ(IniFile(ini.text()).readString("new", "path", ""), "/a b/c=d/");
 }
 
-TEST(IniFile, HostileInputIsReadWithoutHarmAndQuickly) {
+TEST(IniFile, HostileInputIsReadWithoutHarm) {
     static const char kNulBytes[] = "[Set]\0\nH=1\0\n\0\0\nW=2\0 3\n";
     std::mt19937 rng(7);
     std::string random(1 << 20, '\0');
@@ -108,14 +107,19 @@ TEST(IniFile, HostileInputIsReadWithoutHarmAndQuickly) {
         {"10,000 sections", sections + "[Set]\nH=42\n"},
     };
     for (const auto& [what, text] : inputs) {
-        const auto start = std::chrono::steady_clock::now();
         IniFile ini(text);
         ini.readInteger("Set", "H", 500);
         ini.readInteger("Set", "W", 650);
         ini.writeInteger("Set", "T", 1);
         const std::string written = ini.text();
         EXPECT_EQ(IniFile(written).text(), written) << what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << what;
+        // Written in pieces, the file is the same.
+        std::string pieces;
+        EXPECT_TRUE(ini.write([&pieces](std::string_view piece) {
+            pieces += piece;
+            return true;
+        }));
+        EXPECT_EQ(pieces, written) << what;
     }
     EXPECT_EQ(IniFile(inputs[1].second).readInteger("Set", "H", 500), 1);
     // "W=2\0 3": the NUL stays inside the value, which is then no number.

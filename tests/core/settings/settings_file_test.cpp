@@ -178,7 +178,8 @@ TEST_F(SettingsFile, MaximisedSaveLeavesThePlacementAlone) {
     saveSettings(path, s, false);
     ini.parse(dir.read("harpoly.ini"));
     std::vector<std::string> lines;
-    for (const auto& l : ini.sections()[0].lines) {
+    const auto sections = ini.sections();
+    for (const auto& l : sections[0].lines) {
         lines.push_back(l.text);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"Max=0", "Preview=0", "AutoPlay=0", "FL_W=150",
