@@ -10,8 +10,9 @@ namespace harpoly {
 
 // A picture as a decoder hands it over. `image` may be smaller than the
 // picture itself when the decoder was allowed to scale it down for a small
-// drawing area; `width` and `height` are always the picture's own size as it
-// is seen, the one the fit rule works from. Draw `image` scaled into the
+// drawing area, or larger when it was drawn for a screen of more device pixels
+// than pixels (an icon's denser image on a HiDPI screen); `width` and `height` are always the
+// picture's own size as it is seen, the one the fit rule works from. Draw `image` scaled into the
 // rectangle that the fit rule gives for width x height.
 //
 // A photo decoded as it is shown (DecodeTarget::asShown) comes turned upright

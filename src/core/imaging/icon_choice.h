@@ -23,4 +23,13 @@ inline constexpr int kLargeIconSize = 32;
 int chooseIconImage(std::span<const IconCandidate> candidates, int size = kLargeIconSize,
                     int displayDepth = kDisplayDepth);
 
+// The image an icon shown at the size of candidate `shown` is drawn with on a
+// screen of `deviceRatio` device pixels per pixel: among the images of its
+// shape, the one nearest its size times the ratio, by the same rules as
+// chooseIconImage (so a 32 x 32 icon at ratio 2 is drawn from its 64 x 64
+// image when it has one). `shown` itself at a ratio of 1 or below; -1 when
+// `shown` is not a candidate.
+int chooseIconImageForScreen(std::span<const IconCandidate> candidates, int shown,
+                             double deviceRatio, int displayDepth = kDisplayDepth);
+
 } // namespace harpoly

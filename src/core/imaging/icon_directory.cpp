@@ -75,20 +75,24 @@ std::vector<DirectoryImage> readIconDirectory(ByteSource& file) {
     return images;
 }
 
-int chooseDirectoryImage(ByteSource& file, const std::vector<DirectoryImage>& images, int size,
-                         const DirectoryImageData& dataOf) {
+namespace {
+
+// The image `choose` takes from the directory's candidates. The depth of the
+// entries that tell none comes from the image itself, read only for the
+// images of the size first chosen, and the choice is made again with it.
+template <typename Choose>
+int chooseWithImageDepths(ByteSource& file, const std::vector<DirectoryImage>& images,
+                          const DirectoryImageData& dataOf, Choose choose) {
     std::vector<IconCandidate> candidates;
     candidates.reserve(images.size());
     for (const DirectoryImage& e : images) {
         candidates.push_back(
             {e.width, e.height, directoryDepth(e.colorCount, e.planes, e.bitCount, {})});
     }
-    const int first = chooseIconImage(candidates, size);
+    const int first = choose(std::span<const IconCandidate>(candidates));
     if (first < 0) {
         return -1;
     }
-    // The depth of the entries that tell none comes from the image itself,
-    // read only for the images of the chosen size.
     bool refined = false;
     for (std::size_t i = 0; i < images.size(); ++i) {
         const DirectoryImage& e = images[i];
@@ -105,7 +109,23 @@ int chooseDirectoryImage(ByteSource& file, const std::vector<DirectoryImage>& im
         candidates[i].depth = directoryDepth(e.colorCount, e.planes, e.bitCount, head);
         refined = true;
     }
-    return refined ? chooseIconImage(candidates, size) : first;
+    return refined ? choose(std::span<const IconCandidate>(candidates)) : first;
+}
+
+} // namespace
+
+int chooseDirectoryImage(ByteSource& file, const std::vector<DirectoryImage>& images, int size,
+                         const DirectoryImageData& dataOf) {
+    return chooseWithImageDepths(file, images, dataOf, [&](std::span<const IconCandidate> c) {
+        return chooseIconImage(c, size);
+    });
+}
+
+int chooseDirectoryImageForScreen(ByteSource& file, const std::vector<DirectoryImage>& images,
+                                  int shown, double deviceRatio, const DirectoryImageData& dataOf) {
+    return chooseWithImageDepths(file, images, dataOf, [&](std::span<const IconCandidate> c) {
+        return chooseIconImageForScreen(c, shown, deviceRatio);
+    });
 }
 
 IconImage readIconImage(ByteSource& file, const std::optional<ResourceSpan>& data) {

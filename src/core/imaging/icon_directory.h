@@ -58,6 +58,12 @@ int directoryDepth(int colorCount, int planes, int bitCount,
 int chooseDirectoryImage(ByteSource& file, const std::vector<DirectoryImage>& images, int size,
                          const DirectoryImageData& dataOf);
 
+// Index of the image an icon shown at the size of image `shown` is drawn with
+// on a screen of `deviceRatio` device pixels per pixel
+// (chooseIconImageForScreen); `shown` at a ratio of 1.
+int chooseDirectoryImageForScreen(ByteSource& file, const std::vector<DirectoryImage>& images,
+                                  int shown, double deviceRatio, const DirectoryImageData& dataOf);
+
 // Reads and decodes one icon image. Throws Error(kind::InvalidGraphic) when
 // it is missing, larger than any icon image can be, or damaged.
 IconImage readIconImage(ByteSource& file, const std::optional<ResourceSpan>& data);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/imaging/decoded_picture.h"
 #include "core/imaging/image.h"
 
 #include <string>
@@ -13,5 +14,13 @@ namespace harpoly {
 // Throws Error(kind::FOpen) when the file cannot be read and
 // Error(kind::InvalidGraphic) when it is not a sound icon file.
 RgbaImage loadIconFileImage(const std::string& path);
+
+// The same icon for a screen of `deviceRatio` device pixels per pixel: its
+// width and height are those of the image loadIconFileImage takes, and its
+// image is the one of the same shape nearest that size times the ratio (the
+// 64 x 64 image of an icon shown at 32 x 32 on a screen of ratio 2), so that
+// it is drawn at its size without being enlarged. At a ratio of 1 the image
+// is loadIconFileImage's. Throws as loadIconFileImage does.
+DecodedPicture loadIconFilePicture(const std::string& path, double deviceRatio);
 
 } // namespace harpoly

@@ -145,7 +145,7 @@ QSize Previewer::deviceArea() const {
 
 PictureRequest Previewer::pictureRequest(const std::string& path,
                                          const std::string& extLower) const {
-    PictureRequest request{path, extLower, 0, 0, nullptr};
+    PictureRequest request{path, extLower, 0, 0, box_.devicePixelRatioF(), nullptr};
     // Fitted into the area, a JPEG is decoded at the smallest scale that
     // still fills the drawn size; at its own size it is decoded whole.
     if (box_.picturePane()->mode() == PictureMode::Fit) {
@@ -257,8 +257,9 @@ void Previewer::refitPicture() {
     }
     PictureRequest now = pictureRequest(picture_->request.path, picture_->request.extLower);
     now.metafile = picture_->request.metafile;
-    const bool sameBox =
-        now.boxWidth == picture_->request.boxWidth && now.boxHeight == picture_->request.boxHeight;
+    const bool sameBox = now.boxWidth == picture_->request.boxWidth &&
+                         now.boxHeight == picture_->request.boxHeight &&
+                         now.deviceRatio == picture_->request.deviceRatio;
     if (sameBox) {
         return;
     }

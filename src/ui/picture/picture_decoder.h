@@ -21,6 +21,9 @@ struct PictureRequest {
     // scale that still fills it.
     int boxWidth = 0;
     int boxHeight = 0;
+    // Device pixels per pixel of the screen it is shown on: an icon is drawn
+    // from the image that fills its size in those.
+    double deviceRatio = 1.0;
     // A metafile read already (for its size); read anew when null.
     std::shared_ptr<const Metafile> metafile;
 };

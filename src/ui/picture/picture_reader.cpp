@@ -65,6 +65,7 @@ std::string PictureReader::keyOf(const PictureRequest& request) {
         }
     }
     key += '\n' + std::to_string(request.boxWidth) + 'x' + std::to_string(request.boxHeight);
+    key += '@' + std::to_string(request.deviceRatio);
     return key;
 }
 
@@ -239,9 +240,10 @@ PictureReader::Outcome PictureReader::decodeOne(PictureDecoder& decoder,
             outcome.picture = drawMetafile(request, stop);
             return outcome;
         }
-        DecodedPicture decoded = request.extLower == ".ico" ? loadIconPreview(request.path)
-                                 : glance                   ? decoder.glance(request, stop)
-                                                            : decoder.decode(request, stop);
+        DecodedPicture decoded = request.extLower == ".ico"
+                                     ? loadIconPreview(request.path, request.deviceRatio)
+                                 : glance ? decoder.glance(request, stop)
+                                          : decoder.decode(request, stop);
         if (stop.stop_requested()) {
             return outcome;
         }
@@ -255,8 +257,14 @@ PictureReader::Outcome PictureReader::decodeOne(PictureDecoder& decoder,
         // Reduced once here to the size it is drawn at, rather than at every
         // paint on the window thread.
         if (request.boxWidth > 0 && request.boxHeight > 0) {
-            const DrawRect drawn =
-                pictureRect(ready.ownWidth, ready.ownHeight, request.boxWidth, request.boxHeight);
+            // An image with more pixels than its own size was drawn for the
+            // screen's device pixels (an icon's denser image): it is fitted
+            // in those.
+            const bool dense = ready.image.width() > ready.ownWidth;
+            const DrawRect drawn = dense ? pictureRect(ready.image.width(), ready.image.height(),
+                                                       request.boxWidth, request.boxHeight)
+                                         : pictureRect(ready.ownWidth, ready.ownHeight,
+                                                       request.boxWidth, request.boxHeight);
             if (ready.image.width() > drawn.width || ready.image.height() > drawn.height) {
                 ready.image = ready.image.scaled(drawn.width, drawn.height, Qt::IgnoreAspectRatio,
                                                  Qt::SmoothTransformation);

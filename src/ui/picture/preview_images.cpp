@@ -36,12 +36,8 @@ QImage adoptImage(RgbaImage&& image, bool opaque) {
     return adopted;
 }
 
-DecodedPicture loadIconPreview(const std::string& path) {
-    DecodedPicture picture;
-    picture.image = loadIconFileImage(path);
-    picture.width = picture.image.width;
-    picture.height = picture.image.height;
-    return picture;
+DecodedPicture loadIconPreview(const std::string& path, double deviceRatio) {
+    return loadIconFilePicture(path, deviceRatio);
 }
 
 } // namespace harpoly::ui

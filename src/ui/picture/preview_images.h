@@ -13,8 +13,9 @@ QImage toQImage(const RgbaImage& image);
 // alpha 0xFF, as a JPEG's are) gives an image without alpha, drawn faster.
 QImage adoptImage(RgbaImage&& image, bool opaque);
 
-// The picture of an icon file at its own size, its transparent parts white.
-// Throws harpoly::Error as the icon reader does.
-DecodedPicture loadIconPreview(const std::string& path);
+// The picture of an icon file at its own size, its transparent parts white,
+// its image the one that fills that size on a screen of `deviceRatio` device
+// pixels per pixel. Throws harpoly::Error as the icon reader does.
+DecodedPicture loadIconPreview(const std::string& path, double deviceRatio = 1.0);
 
 } // namespace harpoly::ui

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace harpoly {
@@ -43,6 +44,41 @@ TEST(ChooseIconImage, TakesTheExactSizeThenTheDeepestColourElseTheNearest) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chooseIconImage(c.candidates), c.chosen) << c.what;
+    }
+}
+
+TEST(ChooseIconImageForScreen, TakesTheImageOfTheShapeNearestTheShownSizeTimesTheRatio) {
+    struct Case {
+        const char* what;
+        std::vector<IconCandidate> candidates;
+        int shown;
+        double ratio;
+        int chosen;
+    };
+    const std::vector<IconCandidate> sizes{{16, 16, 32}, {32, 32, 32}, {48, 48, 32}, {64, 64, 32}};
+    const Case cases[] = {
+        {"ratio 1: the shown one", sizes, 1, 1.0, 1},
+        {"ratio below 1: the shown one", sizes, 1, 0.5, 1},
+        {"ratio 2: twice the size", sizes, 1, 2.0, 3},
+        {"ratio 1.5: the nearest", sizes, 1, 1.5, 2},
+        {"ratio 1.2: 38 is nearer 32 than 48", sizes, 1, 1.2, 1},
+        {"ratio 3: the largest there is", sizes, 1, 3.0, 3},
+        {"nothing larger: the shown one", {{16, 16, 32}, {32, 32, 32}}, 1, 2.0, 1},
+        {"a tie goes to the larger", {{32, 32, 32}, {48, 48, 32}, {80, 80, 32}}, 0, 2.0, 2},
+        {"another shape is passed over", {{32, 32, 32}, {64, 32, 32}, {64, 128, 32}}, 0, 2.0, 0},
+        {"a shape of its own", {{16, 32, 32}, {32, 64, 32}, {64, 64, 32}}, 0, 2.0, 1},
+        {"deepest colour among the size",
+         {{32, 32, 32}, {64, 64, 4}, {64, 64, 32}, {64, 64, 8}},
+         0,
+         2.0,
+         2},
+        {"a huge ratio", {{32, 32, 32}, {256, 256, 32}}, 0, 1e300, 1},
+        {"not a number", sizes, 1, std::nan(""), 1},
+        {"shown out of range", sizes, 4, 2.0, -1},
+        {"none shown", sizes, -1, 2.0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseIconImageForScreen(c.candidates, c.shown, c.ratio), c.chosen) << c.what;
     }
 }
 
@@ -101,6 +137,60 @@ TEST(IconFileImage, ShowsTheImageNearestTheStandardSize) {
     const RgbaImage picture = loadIconFileImage(dir.path() + "a.ico");
     EXPECT_EQ(picture.width, 32);
     EXPECT_EQ(picture.at(5, 5), 0xFF646464u); // the 8-bit one
+}
+
+// The shown size stays the standard one's; the pixels come from the image
+// that fills it on the screen.
+TEST(IconFilePicture, IsDrawnFromTheImageThatFillsItsSizeOnTheScreen) {
+    struct Case {
+        double ratio;
+        int imageSize;
+        std::uint32_t colour;
+    };
+    const Case cases[] = {
+        {1.0, 32, 0xFF0A0A0Au}, {2.0, 64, 0xFF141414u},  {1.5, 48, 0xFF1E1E1Eu},
+        {3.0, 64, 0xFF141414u}, {0.75, 32, 0xFF0A0A0Au},
+    };
+    ScratchFolder dir;
+    dir.writeBytes("a.ico", icoFile({solidImage(16, 24, 0x282828), solidImage(64, 24, 0x141414),
+                                     solidImage(32, 24, 0x0A0A0A), solidImage(48, 24, 0x1E1E1E)}));
+    for (const Case& c : cases) {
+        const DecodedPicture picture = loadIconFilePicture(dir.path() + "a.ico", c.ratio);
+        EXPECT_EQ(picture.width, 32) << c.ratio;
+        EXPECT_EQ(picture.height, 32) << c.ratio;
+        ASSERT_EQ(picture.image.width, c.imageSize) << c.ratio;
+        EXPECT_EQ(picture.image.height, c.imageSize) << c.ratio;
+        EXPECT_EQ(picture.image.at(5, 5), c.colour) << c.ratio;
+    }
+    // A file with the standard size alone is drawn from it at any ratio.
+    dir.writeBytes("b.ico", icoFile({solidImage(32, 24, 0x0A0A0A)}));
+    const DecodedPicture only = loadIconFilePicture(dir.path() + "b.ico", 2.0);
+    EXPECT_EQ(only.image.width, 32);
+    EXPECT_EQ(only.width, 32);
+}
+
+// A damaged denser image leaves the icon as it is shown at ratio 1; with that
+// one damaged too the icon fails as it does there.
+TEST(IconFilePicture, FallsBackFromADamagedDenserImage) {
+    const auto damaged = [](int size, std::uint32_t colour) {
+        Image image = solidImage(size, 24, colour);
+        image.data.resize(20);
+        return image;
+    };
+    ScratchFolder dir;
+    dir.writeBytes("a.ico", icoFile({solidImage(32, 24, 0x0A0A0A), damaged(64, 0x141414)}));
+    const DecodedPicture picture = loadIconFilePicture(dir.path() + "a.ico", 2.0);
+    EXPECT_EQ(picture.image.width, 32);
+    EXPECT_EQ(picture.width, 32);
+    EXPECT_EQ(picture.image.at(5, 5), 0xFF0A0A0Au);
+
+    dir.writeBytes("b.ico", icoFile({damaged(32, 0x0A0A0A), damaged(64, 0x141414)}));
+    try {
+        (void)loadIconFilePicture(dir.path() + "b.ico", 2.0);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), kind::InvalidGraphic);
+    }
 }
 
 TEST(IconFileImage, RefusesDamagedFiles) {
