@@ -8,9 +8,8 @@
 // still. Targets: a round while playing within 40 ms of the reference, no
 // single request over 100 ms.
 // Usage: playing_loop_bench [ROOT] (ROOT is ignored: the video is generated).
-#include "media_fixtures.h"
+#include "playing_rig.h"
 #include "socket_echo_client.h"
-#include "window_rig.h"
 
 #include <QEventLoop>
 
@@ -34,15 +33,6 @@ void runEventLoop(int ms) {
     loop.exec();
 }
 
-// Counts the paint events of a widget.
-struct PaintCounter : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 } // namespace
 
 class PlayingLoopBench : public QObject {
@@ -56,23 +46,17 @@ private slots:
     }
     void answersWhileAVideoPlays() {
         QFETCH(bool, fullScreen);
-        t::StartedWindows w([](const QString& folder) {
-            QVERIFY(t::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=30:duration=8",
-                               "-c:v", "mpeg4", folder + "/film.avi"}));
-        });
-        if (fullScreen) {
-            w.fullScreenButton->click();
-            QTRY_VERIFY_WITH_TIMEOUT(w.player->isPlaying(), kWait);
-            w.player->press(MediaPlayer::Button::Stop);
+        t::StartedWindows w([](const QString& folder) { t::writeFilm(folder, 8); });
+        t::standStill(w, fullScreen);
+        if (QTest::currentTestFailed()) {
+            return;
         }
-        QVERIFY(w.player->isOpen());
-        QVERIFY(!w.player->isPlaying());
         t::SocketEchoClient client(1000);
         QVERIFY(client.valid());
 
         runEventLoop(1000);
         const t::SocketEchoClient::Figures still = client.take();
-        PaintCounter frames;
+        t::PaintCounter frames;
         w.player->displaySurface()->installEventFilter(&frames);
         w.player->press(MediaPlayer::Button::Play);
         QTRY_VERIFY_WITH_TIMEOUT(w.player->position() > 200, kWait);

@@ -2,9 +2,8 @@
 // else: a client on a socket of the program's own (as a screen reader on the
 // accessibility bus is) gets its answers while frames are painted. How fast
 // the answers come is measured by bench/playing_loop_bench.cpp.
-#include "media_fixtures.h"
+#include "playing_rig.h"
 #include "socket_echo_client.h"
-#include "window_rig.h"
 
 using Windows = harpoly::test::StartedWindows;
 using harpoly::ui::MediaPlayer;
@@ -13,15 +12,6 @@ namespace t = harpoly::test;
 namespace {
 
 constexpr int kWait = 15000;
-
-// Counts the paint events of a widget.
-struct PaintCounter : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -36,21 +26,15 @@ private slots:
     }
     void aSocketIsServedWhileAVideoPlays() {
         QFETCH(bool, fullScreen);
-        Windows w([](const QString& folder) {
-            QVERIFY(t::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=30:duration=30",
-                               "-c:v", "mpeg4", folder + "/film.avi"}));
-        });
-        if (fullScreen) {
-            w.fullScreenButton->click();
-            QTRY_VERIFY_WITH_TIMEOUT(w.player->isPlaying(), kWait);
-            w.player->press(MediaPlayer::Button::Stop);
+        Windows w([](const QString& folder) { t::writeFilm(folder, 30); });
+        t::standStill(w, fullScreen);
+        if (QTest::currentTestFailed()) {
+            return;
         }
-        QVERIFY(w.player->isOpen());
-        QVERIFY(!w.player->isPlaying());
         t::SocketEchoClient client(kWait);
         QVERIFY(client.valid());
 
-        PaintCounter frames;
+        t::PaintCounter frames;
         w.player->displaySurface()->installEventFilter(&frames);
         w.player->press(MediaPlayer::Button::Play);
         QTRY_VERIFY_WITH_TIMEOUT(w.player->position() > 200, kWait);
