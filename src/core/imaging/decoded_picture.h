@@ -3,6 +3,7 @@
 #include "core/imaging/image.h"
 
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct DecodeTarget {
     // of its size with libjpeg's fastest settings, whatever the box (and
     // shrunk further when the drawn size is smaller still).
     bool quick = false;
+    // Called on the decoding thread between pieces of work, before the stop
+    // is looked at (the JPEG decoder only): lets a caller learn that the
+    // decode is under way. It must not throw (it runs inside libjpeg).
+    std::function<void()> onProgress{};
 };
 
 } // namespace harpoly

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -59,6 +60,7 @@ struct ErrorManager {
     std::uint64_t scanBlocks = 0;
     int countedScan = 0;
     const std::stop_token* stop = nullptr; // set while a decode may be stopped
+    const std::function<void()>* onProgress = nullptr;
     bool stopped = false;
 };
 
@@ -125,6 +127,9 @@ void countScan(ErrorManager* err, const jpeg_decompress_struct& cinfo) {
 // scans pass over more blocks than its bytes allow.
 void onJpegProgress(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (err->onProgress != nullptr) {
+        (*err->onProgress)();
+    }
     if (err->stop != nullptr && err->stop->stop_requested()) {
         err->stopped = true;
         std::longjmp(err->jump, 1);
@@ -237,6 +242,9 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
     cinfo.progress = &job.progress;
     if (job.target.stop.stop_possible()) {
         job.err.stop = &job.target.stop;
+    }
+    if (job.target.onProgress) {
+        job.err.onProgress = &job.target.onProgress;
     }
     if (stream) {
         stream->pub.init_source = fdInit;

@@ -2,7 +2,7 @@
 #include "core/imaging/jpeg_decoder.h"
 #include "imaging/test_pictures.h"
 
-#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -56,20 +56,35 @@ TEST(JpegDecoder, AStoppedDecodeEndsEarlyWithNoPicture) {
     for (const bool progressive : {false, true}) {
         layout.progressive = progressive;
         const std::vector<unsigned char> data = makeJpeg(layout);
-        const auto start = std::chrono::steady_clock::now();
-        const DecodedPicture whole = decodeJpegMemory(data.data(), data.size());
-        const auto wholeTime = std::chrono::steady_clock::now() - start;
-        ASSERT_EQ(whole.image.width, 3000);
+        ASSERT_EQ(decodeJpegMemory(data.data(), data.size()).image.width, 3000);
 
-        // Asked to stop a moment after it began, from another thread.
+        // Asked to stop from another thread once the decode is under way: the
+        // decode waits at its third piece of work until the stop has been
+        // asked for, so it cannot finish first however the threads run.
         std::stop_source stop;
-        std::thread stopper([&] {
-            std::this_thread::sleep_for(wholeTime / 20);
+        std::promise<void> underWay;
+        std::promise<void> stopAsked;
+        std::shared_future<void> stopAskedSeen = stopAsked.get_future().share();
+        int pieces = 0;
+        DecodeTarget target{0, 0, false, stop.get_token()};
+        target.onProgress = [&] {
+            if (++pieces == 3) {
+                underWay.set_value();
+                stopAskedSeen.wait();
+            }
+        };
+        std::thread stopper([&, underWaySeen = underWay.get_future()] {
+            underWaySeen.wait();
             stop.request_stop();
+            stopAsked.set_value();
         });
-        const DecodedPicture stopped =
-            decodeJpegMemory(data.data(), data.size(), DecodeTarget{0, 0, false, stop.get_token()});
+        const DecodedPicture stopped = decodeJpegMemory(data.data(), data.size(), target);
+        if (pieces < 3) {
+            underWay.set_value(); // never reached: let the stopper end
+        }
         stopper.join();
+        EXPECT_GE(pieces, 3) << "progressive " << progressive;
+        EXPECT_EQ(pieces, 3) << "went on after the stop, progressive " << progressive;
         EXPECT_TRUE(stopped.image.empty()) << "progressive " << progressive;
         // An untouched stop token changes nothing.
         std::stop_source unused;
