@@ -193,6 +193,20 @@ struct MappingCase {
     mf::Box expected;
 };
 
+// Each case's rectangle, drawn after its set-up, lands where it expects.
+template <std::size_t N> void expectMappedRectangles(const MappingCase (&cases)[N]) {
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder e(100, 100);
+        c.setUp(e);
+        e.rectangle(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        const Metafile m = read(e.finish());
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(shapeBox(m, 0), c.expected.left, c.expected.top, c.expected.right,
+                  c.expected.bottom);
+    }
+}
+
 TEST(MetafileMapping, RecordsLandInPicturePixels) {
     const MappingCase cases[] = {
         {"logical units are device pixels", [](EmfBuilder&) {}, {10, 20, 30, 40}, {10, 20, 30, 40}},
@@ -229,16 +243,7 @@ TEST(MetafileMapping, RecordsLandInPicturePixels) {
          {0, 0, 10, 10},
          {5, 5, 25, 25}},
     };
-    for (const MappingCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EmfBuilder e(100, 100);
-        c.setUp(e);
-        e.rectangle(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
-        const Metafile m = read(e.finish());
-        ASSERT_EQ(m.drawing.shapes.size(), 1u);
-        expectBox(shapeBox(m, 0), c.expected.left, c.expected.top, c.expected.right,
-                  c.expected.bottom);
-    }
+    expectMappedRectangles(cases);
 }
 
 // ModifyWorldTransform: MWT_IDENTITY 1, MWT_LEFTMULTIPLY 2 (acts first),
@@ -296,16 +301,7 @@ TEST(MetafileMapping, WorldTransformsComposeAcrossSaveAndRestore) {
          {0, 0, 10, 10},
          {5, 5, 15, 15}},
     };
-    for (const MappingCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EmfBuilder e(100, 100);
-        c.setUp(e);
-        e.rectangle(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
-        const Metafile m = read(e.finish());
-        ASSERT_EQ(m.drawing.shapes.size(), 1u);
-        expectBox(shapeBox(m, 0), c.expected.left, c.expected.top, c.expected.right,
-                  c.expected.bottom);
-    }
+    expectMappedRectangles(cases);
 }
 
 TEST(MetafileMapping, EmfFrameAwayFromTheOriginStartsThePicture) {
