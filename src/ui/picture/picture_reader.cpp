@@ -116,6 +116,21 @@ void PictureReader::decodeForShow(const std::string& key, const PictureRequest& 
     launch_.start();
 }
 
+void PictureReader::endPause() {
+    const auto now = std::chrono::steady_clock::now();
+    bool waited = false;
+    for (auto& [id, job] : jobs_) {
+        if (job.forShow && !job.started && job.notBefore > now) {
+            job.notBefore = now;
+            waited = true;
+        }
+    }
+    if (waited) {
+        paused_.stop();
+        launchQueued();
+    }
+}
+
 void PictureReader::showingKept(const std::string& key) {
     stopAllBut(key);
 }
