@@ -393,8 +393,13 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
         if (!convertCmykToSrgb(image, job.profile, cinfo.saw_Adobe_marker)) {
             cmykToRgbWithoutProfile(image, cinfo.saw_Adobe_marker);
         }
-    } else if (!cmyk && !job.profile.empty()) {
-        convertRgbToSrgb(image, job.profile);
+    } else if (!job.profile.empty()) {
+        // A profile of another kind than the picture's samples is ignored.
+        if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+            convertGreyToSrgb(image, job.profile);
+        } else {
+            convertRgbToSrgb(image, job.profile);
+        }
     }
     image = turnUpright(std::move(image), job.orientation);
     // Every row is in: what follows the picture data (a missing end marker,
