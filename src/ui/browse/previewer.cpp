@@ -268,7 +268,10 @@ void Previewer::refitPicture() {
     if (sameBox) {
         return;
     }
-    if (!picture_->waiting && !box_.picturePane()->drawsDrawingList()) {
+    // On a screen of another device pixel ratio the picture is always made
+    // again: an icon's image for that density may be another one altogether.
+    const bool sameRatio = now.deviceRatio == picture_->request.deviceRatio;
+    if (sameRatio && !picture_->waiting && !box_.picturePane()->drawsDrawingList()) {
         const ImagePane* pane = box_.picturePane();
         const QSize have = pane->picture().size();
         const QSize own = pane->ownSize();
