@@ -330,8 +330,9 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
     std::vector<std::uint32_t>& strip = job.strip;
     if ((target.drawnSize || target.quick) && fitted) {
         if (drawn.width < outWidth || drawn.height < outHeight) {
+            // Opaque pixels, unless they carry the four inks.
             shrinker.emplace(outWidth, outHeight, std::max(1, std::min(drawn.width, outWidth)),
-                             std::max(1, std::min(drawn.height, outHeight)));
+                             std::max(1, std::min(drawn.height, outHeight)), !keepCmyk);
             strip.resize(rowPixels * kStripRows);
         }
     }
