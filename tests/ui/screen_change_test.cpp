@@ -51,7 +51,7 @@ private slots:
         QTest::addColumn<int>("denseWidth");
         QTest::newRow("photo") << "a.jpg" << 1000 << 2000;
         QTest::newRow("icon: its image of twice the size") << "b.ico" << 32 << 64;
-        QTest::newRow("metafile: drawn at its own size") << "c.emf" << 933 << 1600;
+        QTest::newRow("metafile") << "c.emf" << 933 << 1866;
     }
     void whatThePaneShowsIsMadeAgainForTheNewScreensPixels() {
         QFETCH(QString, name);
