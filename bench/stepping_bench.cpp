@@ -3,13 +3,12 @@
 // 6000 x 4000 JPEGs, with key presses queued from another thread at the
 // moments a hand would make them (as the display server queues them while the
 // window is busy). Four workloads: one press when idle (the next picture read
-// ahead), presses 50 ms apart, the key held for 3 s (a press every 50 ms, and
-// auto-repeated 30 times a second). Each reports the time from the last press
-// to the last picture painted, the longest time the window thread did not
-// answer, the pictures that went by (each new picture painted: the glances of
-// the entries passed over, then the sharp last one), the moments the picture
-// area was seen empty, and the peak memory of the process during it.
-// Reference in the same run: a plain libjpeg decode of one such file at full
+// ahead), ten taps 50 ms apart, the key held for 3 s (auto-repeated 20 and 30
+// times a second, let go after the last repeat), these three in rounds. Each reports the time from
+// the last press to the last picture painted, the longest time the window thread did not answer,
+// the pictures that went by (each new picture painted: the glances of the entries passed over, then
+// the sharp last one), the moments the picture area was seen empty, and the peak memory of the
+// process during it. Reference in the same run: a plain libjpeg decode of one such file at full
 // size, as djpeg does.
 // Usage: stepping_bench [ROOT] (ROOT is ignored: the pictures are generated).
 #include "bench_ports.h"
@@ -55,6 +54,7 @@ constexpr int kDistinctPictures = 6;
 constexpr int kEntries = 80; // more than the held key passes over
 constexpr int kPressGapMs = 50;
 constexpr int kAutoRepeatGapMs = 33; // 30 presses a second
+constexpr int kRounds = 5;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -275,7 +275,10 @@ struct Outcome {
 
 // `presses` presses of Enter (the next entry), `gapMs` apart, queued from a
 // thread of their own at their moments; then waits for the last picture.
-Outcome replay(Watch& watch, FullScreenWindow& full, int presses, int gapMs) {
+// Tapped, each press has its own release; `held`, the key's presses after
+// the first are its auto-repeats (each after a repeated release, as Qt
+// delivers them) and the one real release comes after the last.
+Outcome replay(Watch& watch, FullScreenWindow& full, int presses, int gapMs, bool held) {
     Outcome outcome;
     resetPeakMemory();
     watch.resetGaps();
@@ -287,10 +290,17 @@ Outcome replay(Watch& watch, FullScreenWindow& full, int presses, int gapMs) {
         for (int i = 0; i < presses; ++i) {
             std::this_thread::sleep_until(at);
             lastPress = SteadyClock::now();
-            QCoreApplication::postEvent(target,
-                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
-            QCoreApplication::postEvent(target,
-                                        new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+            const bool repeat = held && i > 0;
+            if (repeat) {
+                QCoreApplication::postEvent(
+                    target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}, {}, true));
+            }
+            QCoreApplication::postEvent(
+                target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}, {}, repeat));
+            if (!held || i == presses - 1) {
+                QCoreApplication::postEvent(target,
+                                            new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+            }
             at += std::chrono::milliseconds(gapMs);
         }
         done = true;
@@ -363,7 +373,7 @@ int main(int argc, char** argv) {
     std::vector<double> idle;
     double idlePeak = 0;
     for (int i = 0; i < 7; ++i) {
-        const Outcome one = replay(watch, full, 1, 0);
+        const Outcome one = replay(watch, full, 1, 0, false);
         if (!one.ok) {
             std::fprintf(stderr, "a press when idle never showed its picture\n");
             return 1;
@@ -372,30 +382,79 @@ int main(int argc, char** argv) {
         idlePeak = std::max(idlePeak, one.peakMiB);
     }
     std::sort(idle.begin(), idle.end());
-    const Outcome apart = replay(watch, full, 10, kPressGapMs);
-    const Outcome held = replay(watch, full, 3000 / kPressGapMs, kPressGapMs);
-    const Outcome repeated = replay(watch, full, 3000 / kAutoRepeatGapMs, kAutoRepeatGapMs);
-    const double reference = plainLibjpegDecodeMs(folder + "photo000.jpg");
-    if (!apart.ok || !held.ok || !repeated.ok) {
-        std::fprintf(stderr, "the last picture never came\n");
-        return 1;
+    // The stepping workloads in rounds, each round followed by the reference
+    // decode, so that a busy moment of the machine weighs on both alike; the
+    // medians of the rounds are reported.
+    struct Workload {
+        const char* what;
+        int presses;
+        int gapMs;
+        bool held;
+        std::vector<Outcome> rounds;
+    };
+    Workload workloads[] = {
+        {"10 taps 50 ms apart", 10, kPressGapMs, false, {}},
+        {"key held 3 s, auto-repeat 20 a second (60 presses)",
+         3000 / kPressGapMs,
+         kPressGapMs,
+         true,
+         {}},
+        {"key held 3 s, auto-repeat 30 a second (90 presses)",
+         3000 / kAutoRepeatGapMs,
+         kAutoRepeatGapMs,
+         true,
+         {}},
+    };
+    std::vector<double> references;
+    for (int round = 0; round < kRounds; ++round) {
+        for (Workload& w : workloads) {
+            w.rounds.push_back(replay(watch, full, w.presses, w.gapMs, w.held));
+            if (!w.rounds.back().ok) {
+                std::fprintf(stderr, "the last picture never came\n");
+                return 1;
+            }
+        }
+        references.push_back(plainLibjpegDecodeMs(folder + "photo000.jpg"));
     }
+    std::sort(references.begin(), references.end());
+    const double reference = references[references.size() / 2];
 
     std::printf("stepping through %d x %d JPEGs in full screen at %d x %d (%s), load %s\n", kWidth,
                 kHeight, screen.width(), screen.height(), first.c_str(), loadAverage().c_str());
-    std::printf("reference: plain libjpeg full decode of one file, %.1f ms\n", reference);
-    std::printf("workload, last press to last picture ms, longest unanswered ms, pictures painted, "
-                "pictures gone by, moments empty (5 ms), peak MiB, ratio to reference\n");
+    std::printf("reference: plain libjpeg full decode of one file, median of %d %.1f ms "
+                "(best %.1f, worst %.1f)\n",
+                kRounds, reference, references.front(), references.back());
+    std::printf("workload, last press to last picture ms (median of %d rounds; best, worst), "
+                "longest unanswered ms, pictures painted, pictures gone by, moments empty "
+                "(5 ms, all rounds), peak MiB, ratio to reference\n",
+                kRounds);
     std::printf("one press when idle (median of %zu; worst %.1f), %.1f, -, 1, 1, -, %.0f, %.2f\n",
                 idle.size(), idle.back(), idle[idle.size() / 2], idlePeak,
                 idle[idle.size() / 2] / reference);
-    const auto row = [&](const char* what, const Outcome& o) {
-        std::printf("%s, %.1f, %.1f, %d, %d, %d, %.0f, %.2f\n", what, o.lastPressToPictureMs,
-                    o.longestGapMs, o.paints, o.picturesBy, o.emptyTicks, o.peakMiB,
-                    o.lastPressToPictureMs / reference);
-    };
-    row("10 presses 50 ms apart", apart);
-    row("key held 3 s (60 presses)", held);
-    row("key held 3 s, auto-repeat 30 a second (90 presses)", repeated);
+    for (const Workload& w : workloads) {
+        // Each figure sorted over the rounds on its own.
+        const auto sorted = [&](auto figure) {
+            std::vector<double> values;
+            for (const Outcome& o : w.rounds) {
+                values.push_back(static_cast<double>(figure(o)));
+            }
+            std::sort(values.begin(), values.end());
+            return values;
+        };
+        const std::vector<double> last =
+            sorted([](const Outcome& o) { return o.lastPressToPictureMs; });
+        const std::vector<double> gap = sorted([](const Outcome& o) { return o.longestGapMs; });
+        const std::vector<double> paints = sorted([](const Outcome& o) { return o.paints; });
+        const std::vector<double> by = sorted([](const Outcome& o) { return o.picturesBy; });
+        const std::vector<double> peak = sorted([](const Outcome& o) { return o.peakMiB; });
+        int empty = 0;
+        for (const Outcome& o : w.rounds) {
+            empty += o.emptyTicks;
+        }
+        const std::size_t mid = w.rounds.size() / 2;
+        std::printf("%s, %.1f (%.1f, %.1f), %.1f, %.0f, %.0f, %d, %.0f, %.2f\n", w.what, last[mid],
+                    last.front(), last.back(), gap[mid], paints[mid], by[mid], empty, peak.back(),
+                    last[mid] / reference);
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
-// Colour profiles: the input taken as an RGB and as a CMYK profile for a
-// small picture, and as a JPEG whose APP2 pieces are joined into one.
+// Colour profiles: the input taken as an RGB, a grey and a CMYK profile for
+// a small picture, and as a JPEG whose APP2 pieces are joined into one.
 #include "core/imaging/colour_profile.h"
 #include "core/imaging/jpeg_segments.h"
 
@@ -13,6 +13,7 @@ void convertWith(std::span<const std::uint8_t> profile) {
     image.at(1, 1) = 0x00000000u;
     image.at(2, 2) = 0xFFFFFFFFu;
     harpoly::convertRgbToSrgb(image, profile);
+    harpoly::convertGreyToSrgb(image, profile);
     harpoly::RgbaImage inks = image;
     harpoly::convertCmykToSrgb(inks, profile, false);
     harpoly::convertCmykToSrgb(image, profile, true);

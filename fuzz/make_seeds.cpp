@@ -107,6 +107,7 @@ void photos(Seeds& jpeg, Seeds& exif, Seeds& icc) {
     jpeg.add(shown);
     icc.add(p3);
     icc.add(photo::cmykProfile());
+    icc.add(photo::greyProfile(1.0));
     icc.add(photo::withSegments(picture, photo::iccSegments(photo::cmykProfile(), 300)));
 }
 

@@ -337,6 +337,30 @@ private slots:
         QVERIFY(!drawn.any(colourOf(2))); // left before a glance was wanted
     }
 
+    void lettingGoOfAHeldKeyBeginsTheWaitingDecodeAtOnce() {
+        QTemporaryDir folder;
+        writeJpeg(folder.filePath("p.jpg"), {64, 48}, colourOf(0));
+        harpoly::ui::PictureReader reader;
+        auto decoder = std::make_shared<WatchedDecoder>();
+        reader.setDecoder(decoder);
+        std::vector<std::string> shown;
+        reader.setShowHandler([&](const std::string& key, const harpoly::ui::ReadyPicture* picture,
+                                  const std::exception_ptr&) {
+            if (picture != nullptr) {
+                shown.push_back(key);
+            }
+        });
+        const PictureRequest request{
+            folder.filePath("p.jpg").toStdString(), ".jpg", 0, 0, 1.0, nullptr};
+        const std::string key = harpoly::ui::PictureReader::keyOf(request);
+        // Stepping fast: the decode waits for a pause far longer than the
+        // test may take, unless the held key is let go.
+        reader.decodeForShow(key, request, std::chrono::hours(1));
+        reader.endPause();
+        QTRY_COMPARE(shown, std::vector<std::string>{key});
+        QCOMPARE(decoder->timesDecoded("p.jpg"), 1);
+    }
+
     void aJpegDamagedPastItsHeaderIsReportedWhenDecoded() {
         QTemporaryDir source;
         const QString whole = source.filePath("whole.jpg");

@@ -37,6 +37,31 @@ SteppingGlance::Arrival SteppingGlance::glanceEnded(const std::string& key,
     return arrival;
 }
 
+void SteppingGlance::keyPressed(int key, bool autoRepeat) {
+    if (autoRepeat) {
+        repeatingKey_ = key;
+    } else if (repeatingKey_ != key) {
+        repeatingKey_.reset(); // another key pressed: the held one no longer repeats
+    }
+}
+
+bool SteppingGlance::keyReleased(int key, bool autoRepeat) {
+    if (autoRepeat) {
+        // Each repeat comes as a release and a press, both marked.
+        repeatingKey_ = key;
+        return false;
+    }
+    if (repeatingKey_ != key) {
+        return false;
+    }
+    repeatingKey_.reset();
+    if (!waiting_) {
+        return false;
+    }
+    pause_ = std::chrono::milliseconds(0); // the last step ended the stepping
+    return true;
+}
+
 void SteppingGlance::reset() {
     waiting_ = false;
     underWay_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace harpoly {
@@ -38,6 +39,19 @@ public:
     // The sharp picture of the current entry was shown (or its decode failed).
     void sharpShown() { waiting_ = false; }
 
+    // Keys as they come: a held key repeats its press (auto-repeat) and ends
+    // with one release that is not a repeat. Once a key that repeated is let
+    // go the user has stopped for sure: keyReleased is then true while the
+    // current entry waits for its sharp picture, whose decode begins at once
+    // instead of after the pause, and no glance follows the one under way.
+    // A key tapped without repeating says nothing (the next tap may come
+    // within the pause), nor does another key let go while one is held.
+    // Each repeat comes as a release and a press, both marked as repeats:
+    // either tells that the key is held (a window may take the presses
+    // before they are seen here).
+    void keyPressed(int key, bool autoRepeat);
+    bool keyReleased(int key, bool autoRepeat);
+
     struct Arrival {
         bool show = false;  // over the pane's picture
         bool again = false; // decode a glance of the current entry next
@@ -60,6 +74,7 @@ private:
     Clock::time_point lastStep_{};
     std::chrono::milliseconds pause_{0}; // of the last step
     bool underWay_ = false;              // a glance is wanted or being decoded
+    std::optional<int> repeatingKey_;    // a key held down that has repeated
 };
 
 } // namespace harpoly

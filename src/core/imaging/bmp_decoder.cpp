@@ -1,6 +1,7 @@
 #include "core/imaging/bmp_decoder.h"
 
 #include "core/errors.h"
+#include "core/imaging/colour_profile.h"
 #include "core/imaging/jpeg_segments.h"
 #include "core/platform/byte_source.h"
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace harpoly {
 
@@ -94,10 +96,13 @@ struct Header {
     // file and its length; 0 when there is none.
     std::uint64_t profileAt = 0;
     std::uint32_t profileSize = 0;
+    // The colour space a version 4 or 5 header calibrates, if it does.
+    std::optional<CalibratedRgb> calibration;
 };
 
 // Colour space types of version 4 and 5 headers.
 constexpr std::uint32_t kProfileEmbedded = 0x4D424544; // 'MBED'
+constexpr std::uint32_t kCalibratedRgb = 0;
 constexpr std::size_t kFileHeaderBytes = 14;
 
 Header readHeader(ByteSource& source) {
@@ -159,6 +164,19 @@ Header readHeader(ByteSource& source) {
         // of the information header. A linked one names a file on the
         // machine that wrote the bitmap and is not followed: the pixels are
         // taken as sRGB, as they are for the sRGB and system colour spaces.
+        // A calibrated one gives its endpoints (fixed point, 2.30) and the
+        // gamma of each channel (16.16).
+        if (infoSize >= 108 && r.u32(kFileHeaderBytes + 56) == kCalibratedRgb) {
+            CalibratedRgb space;
+            for (std::size_t i = 0; i < 9; ++i) {
+                const std::int32_t fixed = r.i32(kFileHeaderBytes + 60 + 4 * i);
+                space.endpoints[i / 3][i % 3] = fixed / static_cast<double>(1 << 30);
+            }
+            for (std::size_t i = 0; i < 3; ++i) {
+                space.gammas[i] = r.u32(kFileHeaderBytes + 96 + 4 * i) / 65536.0;
+            }
+            h.calibration = space;
+        }
         if (infoSize == 124 && r.u32(kFileHeaderBytes + 56) == kProfileEmbedded) {
             h.profileAt =
                 kFileHeaderBytes + static_cast<std::uint64_t>(r.u32(kFileHeaderBytes + 112));
@@ -656,6 +674,9 @@ DecodedPicture decodeBmp(ByteSource& source, std::stop_token stop) {
     // A profile that does not lie within the file is no profile.
     if (h.profileSize > 0 && h.profileSize <= kMaxColourProfileBytes) {
         pic.colourProfile = source.bytes(h.profileAt, h.profileSize);
+    } else if (h.calibration) {
+        // Values that describe no colour space give no profile: sRGB.
+        pic.colourProfile = calibratedRgbProfile(*h.calibration);
     }
     return pic;
 }

@@ -235,6 +235,93 @@ bool convertRgbToSrgb(RgbaImage& image, std::span<const std::uint8_t> profile) {
     return transformInPlace(image, from.get(), TYPE_BGRA_8);
 }
 
+bool convertGreyToSrgb(RgbaImage& image, std::span<const std::uint8_t> profile) {
+    const Profile from = openProfile(profile, cmsSigGrayData);
+    if (!from) {
+        return false;
+    }
+    const Profile srgb(cmsCreate_sRGBProfile());
+    const Transform transform(cmsCreateTransform(from.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8,
+                                                 INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+    if (!transform) {
+        return false;
+    }
+    // Every level once: the picture then goes through the table.
+    std::uint8_t levels[256];
+    std::uint8_t shown[256 * 3];
+    for (int v = 0; v < 256; ++v) {
+        levels[v] = static_cast<std::uint8_t>(v);
+    }
+    cmsDoTransform(transform.get(), levels, shown, 256);
+    for (std::uint32_t& pixel : image.pixels) {
+        const std::uint32_t r = shown[(pixel >> 16 & 0xFF) * 3];
+        const std::uint32_t g = shown[(pixel >> 8 & 0xFF) * 3 + 1];
+        const std::uint32_t b = shown[(pixel & 0xFF) * 3 + 2];
+        pixel = (pixel & 0xFF000000u) | r << 16 | g << 8 | b;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> calibratedRgbProfile(const CalibratedRgb& space) {
+    cmsCIExyYTRIPLE primaries{};
+    cmsCIExyY* xyY[3] = {&primaries.Red, &primaries.Green, &primaries.Blue};
+    double white[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const double* xyz = space.endpoints[i];
+        double sum = 0;
+        for (int j = 0; j < 3; ++j) {
+            if (!std::isfinite(xyz[j]) || xyz[j] < 0) {
+                return {};
+            }
+            sum += xyz[j];
+            white[j] += xyz[j];
+        }
+        if (sum <= 0 || xyz[1] <= 0) {
+            return {};
+        }
+        *xyY[i] = {xyz[0] / sum, xyz[1] / sum, xyz[1]};
+        const double gamma = space.gammas[i];
+        if (!(gamma >= kCalibratedGammaRange[0] && gamma <= kCalibratedGammaRange[1])) {
+            return {};
+        }
+    }
+    double columns[3][3];
+    double inverse[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            columns[j][i] = space.endpoints[i][j];
+        }
+    }
+    if (!invert(columns, inverse)) {
+        return {}; // endpoints on one line span no colours
+    }
+    const double whiteSum = white[0] + white[1] + white[2];
+    const cmsCIExyY whitePoint{white[0] / whiteSum, white[1] / whiteSum, 1.0};
+    cmsToneCurve* curves[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        // A gamma below 1 is the encoding exponent (1 / 2.2 for a curve of
+        // 2.2), as some writers store it: no picture is meant for a curve
+        // that brightens its dark tones that much.
+        const double gamma = space.gammas[i];
+        curves[i] = cmsBuildGamma(nullptr, gamma < 1 ? 1 / gamma : gamma);
+    }
+    const Profile profile(cmsCreateRGBProfile(&whitePoint, &primaries, curves));
+    for (cmsToneCurve* curve : curves) {
+        if (curve != nullptr) {
+            cmsFreeToneCurve(curve);
+        }
+    }
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) {
+        return {};
+    }
+    return bytes;
+}
+
 bool convertCmykToSrgb(RgbaImage& image, std::span<const std::uint8_t> profile, bool inverted) {
     const Profile from = openProfile(profile, cmsSigCmykData);
     if (!from) {

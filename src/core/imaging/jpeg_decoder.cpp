@@ -330,8 +330,9 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
     std::vector<std::uint32_t>& strip = job.strip;
     if ((target.drawnSize || target.quick) && fitted) {
         if (drawn.width < outWidth || drawn.height < outHeight) {
+            // Opaque pixels, unless they carry the four inks.
             shrinker.emplace(outWidth, outHeight, std::max(1, std::min(drawn.width, outWidth)),
-                             std::max(1, std::min(drawn.height, outHeight)));
+                             std::max(1, std::min(drawn.height, outHeight)), !keepCmyk);
             strip.resize(rowPixels * kStripRows);
         }
     }
@@ -393,8 +394,13 @@ bool runDecode(DecodeJob& job, const unsigned char* data, std::size_t size, FdSo
         if (!convertCmykToSrgb(image, job.profile, cinfo.saw_Adobe_marker)) {
             cmykToRgbWithoutProfile(image, cinfo.saw_Adobe_marker);
         }
-    } else if (!cmyk && !job.profile.empty()) {
-        convertRgbToSrgb(image, job.profile);
+    } else if (!job.profile.empty()) {
+        // A profile of another kind than the picture's samples is ignored.
+        if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+            convertGreyToSrgb(image, job.profile);
+        } else {
+            convertRgbToSrgb(image, job.profile);
+        }
     }
     image = turnUpright(std::move(image), job.orientation);
     // Every row is in: what follows the picture data (a missing end marker,

@@ -69,8 +69,9 @@ std::optional<DecodedPicture> fromThumbnail(std::span<const std::uint8_t> head,
         return std::nullopt;
     }
     const std::vector<std::uint8_t> profile = joinIccChunks(segments.iccChunks);
-    if (!profile.empty()) {
-        convertRgbToSrgb(thumbnail.image, profile);
+    // The picture's profile: a grey picture's thumbnail is grey too.
+    if (!profile.empty() && !convertRgbToSrgb(thumbnail.image, profile)) {
+        convertGreyToSrgb(thumbnail.image, profile);
     }
     picture.image = turnUpright(std::move(thumbnail.image), exif.orientation);
     return picture;

@@ -16,8 +16,10 @@ namespace harpoly {
 class RowShrinker {
 public:
     // From width x height to toWidth x toHeight, each at least 1 and no
-    // larger than the picture.
-    RowShrinker(int width, int height, int toWidth, int toHeight);
+    // larger than the picture. With `opaque` the rows' alpha bytes are not
+    // looked at and every pixel of the result is opaque (a decoded JPEG's
+    // rows), which spares a quarter of the work.
+    RowShrinker(int width, int height, int toWidth, int toHeight, bool opaque = false);
 
     // The next row of `width` pixels. Rows past the picture's height are
     // ignored.
@@ -31,16 +33,18 @@ private:
     void emitRow();
 
     int width_, height_;
+    bool opaque_;
+    std::size_t channels_; // summed per pixel: red, green, blue (and alpha)
     RgbaImage out_;
     int nextRow_ = 0; // of the picture
     int outRow_ = 0;  // of the result, being summed
-    // For each pixel of a result row: the first picture pixel it covers and
-    // where its weights begin in weights_ (one more entry at the end).
+    // For each pixel of a result row: the first picture pixel of its
+    // weights, which are taps_ entries of weights_ from j * taps_.
     std::vector<int> first_;
-    std::vector<int> weightAt_;
+    int taps_ = 1;
     std::vector<std::uint32_t> weights_;
-    std::vector<std::uint32_t> across_; // the row shrunk across, 4 sums a pixel
-    std::vector<std::uint64_t> sums_;   // the result row being summed, 4 a pixel
+    std::vector<std::uint32_t> across_; // the row shrunk across, channels_ sums a pixel
+    std::vector<std::uint64_t> sums_;   // the result row being summed, channels_ a pixel
 };
 
 } // namespace harpoly

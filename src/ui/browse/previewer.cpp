@@ -14,7 +14,9 @@
 #include "ui/picture/picture_reader.h"
 #include "ui/picture/preview_images.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -45,6 +47,9 @@ Previewer::Previewer(PreviewBox& box, QWidget& home, PreviewStatus& status)
     connect(&resizeSettled_, &QTimer::timeout, this,
             [this] { runReported([this] { refitPicture(); }); });
     box_.viewport()->installEventFilter(this);
+    // Every key, whichever window has it: letting go of a held key ends
+    // stepping at once.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 Previewer::~Previewer() {
@@ -263,7 +268,10 @@ void Previewer::refitPicture() {
     if (sameBox) {
         return;
     }
-    if (!picture_->waiting && !box_.picturePane()->drawsDrawingList()) {
+    // On a screen of another device pixel ratio the picture is always made
+    // again: an icon's image for that density may be another one altogether.
+    const bool sameRatio = now.deviceRatio == picture_->request.deviceRatio;
+    if (sameRatio && !picture_->waiting && !box_.picturePane()->drawsDrawingList()) {
         const ImagePane* pane = box_.picturePane();
         const QSize have = pane->picture().size();
         const QSize own = pane->ownSize();
@@ -306,6 +314,15 @@ void Previewer::readAheadNeighbours() {
 }
 
 bool Previewer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyPress) {
+            glance_.keyPressed(key->key(), key->isAutoRepeat());
+        } else if (glance_.keyReleased(key->key(), key->isAutoRepeat())) {
+            reader_->endPause();
+        }
+        return false;
+    }
     // Resized, or moved to a screen of another device pixel ratio: the
     // picture is decoded again if it no longer suits the area's pixels.
     if (watched == box_.viewport() && picture_ &&

@@ -8,6 +8,7 @@
 #include "ui/picture/preview_images.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sys/stat.h>
 
 namespace harpoly::ui {
@@ -114,6 +115,21 @@ void PictureReader::decodeForShow(const std::string& key, const PictureRequest& 
         jobs_.emplace(nextId_++, std::move(job));
     }
     launch_.start();
+}
+
+void PictureReader::endPause() {
+    const auto now = std::chrono::steady_clock::now();
+    bool waited = false;
+    for (auto& [id, job] : jobs_) {
+        if (job.forShow && !job.started && job.notBefore > now) {
+            job.notBefore = now;
+            waited = true;
+        }
+    }
+    if (waited) {
+        paused_.stop();
+        launchQueued();
+    }
 }
 
 void PictureReader::showingKept(const std::string& key) {
@@ -289,10 +305,14 @@ std::optional<ReadyPicture> PictureReader::drawMetafile(const PictureRequest& re
     ReadyPicture ready;
     ready.ownWidth = metafile->width;
     ready.ownHeight = metafile->height;
-    // Drawn for the size it is shown at: the fitted rectangle, or its own size.
-    DrawRect drawn{0, 0, ready.ownWidth, ready.ownHeight};
+    // Drawn for the size it is shown at, in the screen's device pixels: its
+    // own size takes that many more of them on a denser screen (a drawing
+    // loses nothing drawn larger), then the fitted rectangle in the box.
+    const double ratio = std::max(1.0, request.deviceRatio);
+    DrawRect drawn{0, 0, static_cast<int>(std::lround(ready.ownWidth * ratio)),
+                   static_cast<int>(std::lround(ready.ownHeight * ratio))};
     if (request.boxWidth > 0 && request.boxHeight > 0) {
-        drawn = pictureRect(ready.ownWidth, ready.ownHeight, request.boxWidth, request.boxHeight);
+        drawn = pictureRect(drawn.width, drawn.height, request.boxWidth, request.boxHeight);
     }
     if (static_cast<qint64>(drawn.width) * drawn.height > kMaxMetafileRasterPixels) {
         ready.metafile = std::move(metafile);

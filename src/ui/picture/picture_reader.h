@@ -81,6 +81,9 @@ public:
     // user stepping fast), and glances then stop.
     void decodeForShow(const std::string& key, const PictureRequest& request,
                        std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    // The decode for show waiting for a pause begins now (the user has
+    // stopped stepping for sure), and glances stop.
+    void endPause();
     // The picture kept for `key` is on show: every decode is stopped.
     void showingKept(const std::string& key);
     // Decodes `pictures` (key and request, best first) in the background to

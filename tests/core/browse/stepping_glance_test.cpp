@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace harpoly {
 namespace {
 
@@ -77,6 +79,91 @@ TEST(SteppingGlance, TheSharpPictureWaitsForAPauseSomewhatLongerThanTheStepsGap)
         glance.sharpShown();
         EXPECT_EQ(glance.pauseBeforeDecode(start + c.gap), milliseconds(0)) << c.gap.count();
     }
+}
+
+TEST(SteppingGlance, LettingGoOfAHeldKeyEndsThePauseAtOnce) {
+    // Each press (or step) makes an entry current that waits for its picture
+    // (the user steps faster than pictures decode); the last event is a
+    // release, and the case says whether it starts the sharp decode at once.
+    enum Kind { Press, Repeat, Release, RepeatRelease, Shown, Step };
+    struct Event {
+        Kind kind;
+        int key;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        bool startsNow;
+    };
+    constexpr int down = 1;
+    constexpr int shift = 2;
+    const Case cases[] = {
+        {"a held key let go",
+         {{Press, down}, {RepeatRelease, down}, {Repeat, down}, {Repeat, down}, {Release, down}},
+         true},
+        {"taps: the next may come within the pause",
+         {{Press, down}, {Release, down}, {Press, down}, {Release, down}},
+         false},
+        {"a repeat's own release", {{Press, down}, {Repeat, down}, {RepeatRelease, down}}, false},
+        {"another key let go while one is held",
+         {{Press, shift}, {Press, down}, {Repeat, down}, {Release, shift}},
+         false},
+        {"held with another key: the held one let go",
+         {{Press, shift}, {Press, down}, {Repeat, down}, {Release, shift}, {Release, down}},
+         true},
+        {"a second key pressed ends the first one's repeats",
+         {{Press, down}, {Repeat, down}, {Press, shift}, {Release, down}},
+         false},
+        {"held, its presses taken before they were seen",
+         {{Step, 0}, {RepeatRelease, down}, {Step, 0}, {RepeatRelease, down}, {Release, down}},
+         true},
+        {"the picture came already",
+         {{Press, down}, {Repeat, down}, {Shown, 0}, {Release, down}},
+         false},
+        {"let go twice (the release seen again on its way up)",
+         {{Press, down}, {Repeat, down}, {Release, down}, {Release, down}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SteppingGlance glance;
+        bool startsNow = false;
+        for (const Event& e : c.events) {
+            switch (e.kind) {
+            case Press:
+            case Repeat:
+                glance.keyPressed(e.key, e.kind == Repeat);
+                glance.entryCurrent(false);
+                break;
+            case Release:
+            case RepeatRelease:
+                startsNow = glance.keyReleased(e.key, e.kind == RepeatRelease);
+                break;
+            case Shown:
+                glance.sharpShown();
+                break;
+            case Step:
+                glance.entryCurrent(false);
+                break;
+            }
+        }
+        EXPECT_EQ(startsNow, c.startsNow) << c.what;
+    }
+}
+
+TEST(SteppingGlance, NoGlanceFollowsOnceAHeldKeyIsLetGo) {
+    using std::chrono::milliseconds;
+    const SteppingGlance::Clock::time_point start{};
+    SteppingGlance glance;
+    glance.keyPressed(1, false);
+    glance.entryCurrent(false, start - milliseconds(33));
+    glance.keyPressed(1, true);
+    ASSERT_TRUE(glance.entryCurrent(false, start));
+    ASSERT_TRUE(glance.keyReleased(1, false));
+    // The glance under way is of an entry passed over and the last step was
+    // just now: while the key was held another would follow.
+    const SteppingGlance::Arrival arrival = glance.glanceEnded("p3", "p5", false, start);
+    EXPECT_FALSE(arrival.again);
+    EXPECT_FALSE(glance.glanceUnderWay());
 }
 
 TEST(SteppingGlance, AnotherKindOfPreviewEndsTheStepping) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace harpoly {
 namespace {
 
@@ -62,24 +64,37 @@ TEST(ColourProfile, LeavesThePictureAsItIsWhenTheProfileCannotBeUsed) {
     for (std::size_t i = 128; i < damagedTags.size(); ++i) {
         damagedTags[i] = static_cast<std::uint8_t>(i * 37);
     }
+    Bytes grey = greyProfile(1.0);
+    Bytes damagedGrey = grey;
+    for (std::size_t i = 128; i < damagedGrey.size(); ++i) {
+        damagedGrey[i] = static_cast<std::uint8_t>(i * 37);
+    }
     struct Case {
         const char* what;
         Bytes profile;
+        bool greyUsable; // by convertGreyToSrgb (never by convertRgbToSrgb)
     };
     const Case cases[] = {
-        {"sRGB itself (nothing to do)", srgbProfile()},
-        {"cut in half", Bytes(p3.begin(), p3.begin() + static_cast<std::ptrdiff_t>(p3.size() / 2))},
-        {"tags overwritten", damagedTags},
-        {"not a profile", Bytes(400, 0x41)},
-        {"empty", {}},
-        {"grey", greyProfile()},
-        {"CMYK for RGB pixels", cmykProfile()},
+        {"sRGB itself (nothing to do)", srgbProfile(), false},
+        {"cut in half", Bytes(p3.begin(), p3.begin() + static_cast<std::ptrdiff_t>(p3.size() / 2)),
+         false},
+        {"tags overwritten", damagedTags, false},
+        {"not a profile", Bytes(400, 0x41), false},
+        {"empty", {}, false},
+        {"grey", grey, true},
+        {"grey, tags overwritten", damagedGrey, false},
+        {"grey, cut short", Bytes(grey.begin(), grey.begin() + 100), false},
+        {"CMYK for RGB pixels", cmykProfile(), false},
     };
     for (const Case& c : cases) {
         RgbaImage image = row({0xFFC86432u, 0x80102030u});
         const RgbaImage before = image;
         EXPECT_FALSE(convertRgbToSrgb(image, c.profile)) << c.what;
         EXPECT_EQ(image.pixels, before.pixels) << c.what;
+        if (!c.greyUsable) {
+            EXPECT_FALSE(convertGreyToSrgb(image, c.profile)) << c.what;
+            EXPECT_EQ(image.pixels, before.pixels) << c.what;
+        }
     }
     RgbaImage cmyk = row({0x11223344u});
     EXPECT_FALSE(convertCmykToSrgb(cmyk, p3, false)); // an RGB profile for inks
@@ -99,6 +114,28 @@ TEST(ColourProfile, TurnsCmykInksIntoOpaqueSrgbPlainOrInverted) {
             EXPECT_LE(channelDistance(image.at(0, 0), expected), 2)
                 << std::hex << ink << " inverted " << inverted;
             EXPECT_EQ(image.at(0, 0) >> 24, 0xFFu);
+        }
+    }
+}
+
+TEST(ColourProfile, ConvertsGreyToTheSrgbThatLcmsComputesKeepingAlpha) {
+    for (const double gamma : {1.0, 1.8}) {
+        const Bytes profile = greyProfile(gamma);
+        RgbaImage image(256, 1);
+        std::vector<std::uint32_t> levels;
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            image.pixels[v] = (v % 2 ? 0x80000000u : 0xFF000000u) | v * 0x010101u;
+            levels.push_back(v);
+        }
+        ASSERT_TRUE(convertGreyToSrgb(image, profile)) << gamma;
+        const std::vector<std::uint32_t> expected = lcmsSrgbOf(profile, levels);
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            EXPECT_LE(channelDistance(image.pixels[v], expected[v]), 1) << gamma << " level " << v;
+            EXPECT_EQ(image.pixels[v] >> 24, v % 2 ? 0x80u : 0xFFu);
+        }
+        // A linear grey's middle level is a far lighter sRGB grey.
+        if (gamma == 1.0) {
+            EXPECT_GE(static_cast<int>(image.pixels[128] & 0xFF), 180);
         }
     }
 }
@@ -153,9 +190,34 @@ TEST(ColourProfile, AJpegIsShownInSrgbFromItsProfilePieces) {
     EXPECT_LE(channelDistance(centreShown(withSegments(cmyk, iccSegments(p3))), plain), 1);
 }
 
+TEST(ColourProfile, AGreyJpegIsShownInSrgbFromAGreyProfileOnly) {
+    preview_testing::JpegSpec layout;
+    layout.width = 32;
+    layout.height = 24;
+    layout.fill = 0x606060;
+    layout.colour = preview_testing::JpegColour::Grey;
+    const Bytes grey = preview_testing::makeJpeg(layout);
+    const std::uint32_t level = centreStored(grey) & 0xFF;
+    const Bytes linear = greyProfile(1.0);
+    const std::uint32_t shown = centreShown(withSegments(grey, iccSegments(linear)));
+    EXPECT_LE(channelDistance(shown, lcmsSrgbOf(linear, level)), 1);
+    EXPECT_GE(channelDistance(shown, level * 0x010101u), 30);
+    // A profile of another kind than the samples: shown as sRGB.
+    layout.colour = preview_testing::JpegColour::Rgb;
+    layout.fill = 0xC86432;
+    const Bytes rgb = preview_testing::makeJpeg(layout);
+    EXPECT_LE(
+        channelDistance(centreShown(withSegments(rgb, iccSegments(linear))), centreStored(rgb)), 1);
+    EXPECT_LE(channelDistance(centreShown(withSegments(grey, iccSegments(displayP3Profile()))),
+                              level * 0x010101u),
+              1);
+}
+
 // A 2 x 2 bitmap with a version 5 header of colour space `csType`, its
-// profile (if any) after the pixels at `profileAt` from the header's start.
-Bytes bitmapV5(std::uint32_t csType, const Bytes& profile, std::int64_t profileShift = 0) {
+// profile (if any) after the pixels at `profileAt` from the header's start,
+// and the header's endpoints and gammas as stored (fixed point).
+Bytes bitmapV5(std::uint32_t csType, const Bytes& profile, std::int64_t profileShift = 0,
+               const std::vector<std::uint32_t>& calibration = std::vector<std::uint32_t>(12)) {
     Bytes v;
     const auto put = [&](std::uint32_t x, int bytes) {
         for (int i = 0; i < bytes; ++i) {
@@ -185,8 +247,8 @@ Bytes bitmapV5(std::uint32_t csType, const Bytes& profile, std::int64_t profileS
         put(0, 4); // masks
     }
     put(csType, 4);
-    for (int i = 0; i < 9 + 3; ++i) {
-        put(0, 4); // endpoints and gammas
+    for (const std::uint32_t value : calibration) {
+        put(value, 4); // endpoints and gammas
     }
     put(4, 4); // intent
     put(static_cast<std::uint32_t>(profileAt + profileShift), 4);
@@ -226,6 +288,54 @@ TEST(ColourProfile, ABitmapIsShownInSrgbFromAnEmbeddedProfileOnly) {
         ASSERT_EQ(picture.image.width, 2) << c.what;
         EXPECT_LE(channelDistance(picture.image.at(1, 1), c.shown), 2) << c.what;
         EXPECT_TRUE(picture.colourProfile.empty()) << c.what;
+    }
+}
+
+// The endpoints (2.30) and gammas (16.16) of a calibrated bitmap header.
+std::vector<std::uint32_t> calibration(const std::vector<double>& endpoints,
+                                       std::initializer_list<double> gammas) {
+    std::vector<std::uint32_t> stored;
+    for (const double v : endpoints) {
+        stored.push_back(static_cast<std::uint32_t>(std::lround(v * (1 << 30))));
+    }
+    for (const double g : gammas) {
+        stored.push_back(static_cast<std::uint32_t>(std::lround(g * 65536)));
+    }
+    return stored;
+}
+
+TEST(ColourProfile, ACalibratedBitmapIsShownInSrgbFromItsEndpointsAndGammas) {
+    // The wide profile's primaries and its plain gamma 2.2 curve, as a
+    // calibrated header gives them.
+    const Bytes wide = wideGamutProfile();
+    const std::vector<double> endpoints = colorantsOf(wide);
+    const std::uint32_t wideShown = lcmsSrgbOf(wide, 0xC86432);
+    ASSERT_GE(channelDistance(wideShown, 0xC86432), 10);
+    std::vector<double> onALine = endpoints;
+    std::copy(endpoints.begin(), endpoints.begin() + 3, onALine.begin() + 3); // green as red
+    std::vector<double> negative = endpoints;
+    negative[2] = -0.1;
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> stored;
+        std::uint32_t shown;
+    };
+    const Case cases[] = {
+        {"calibrated", calibration(endpoints, {2.2, 2.2, 2.2}), wideShown},
+        {"gammas stored as the encoding exponent",
+         calibration(endpoints, {1 / 2.2, 1 / 2.2, 1 / 2.2}), wideShown},
+        {"all zero, as many writers leave them", std::vector<std::uint32_t>(12), 0xC86432},
+        {"a gamma of zero", calibration(endpoints, {2.2, 0, 2.2}), 0xC86432},
+        {"a gamma too large", calibration(endpoints, {2.2, 2.2, 40}), 0xC86432},
+        {"endpoints on one line", calibration(onALine, {2.2, 2.2, 2.2}), 0xC86432},
+        {"a negative endpoint", calibration(negative, {2.2, 2.2, 2.2}), 0xC86432},
+    };
+    test::ScratchFolder dir;
+    for (const Case& c : cases) {
+        dir.writeBytes("v5.bmp", bitmapV5(0, {}, 0, c.stored));
+        const DecodedPicture picture = loadPreviewPicture(dir.path() + "v5.bmp", ".bmp");
+        ASSERT_EQ(picture.image.width, 2) << c.what;
+        EXPECT_LE(channelDistance(picture.image.at(1, 1), c.shown), 2) << c.what;
     }
 }
 

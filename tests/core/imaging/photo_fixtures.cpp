@@ -166,8 +166,23 @@ Bytes srgbProfile() {
     return saved(Profile(cmsCreate_sRGBProfile()));
 }
 
-Bytes greyProfile() {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+std::vector<double> colorantsOf(const Bytes& bytes) {
+    const Profile profile(
+        cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+    std::vector<double> xyz;
+    for (const cmsTagSignature tag :
+         {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag}) {
+        const auto* c = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile.get(), tag));
+        if (c == nullptr) {
+            throw std::runtime_error("the test profile has no colorants");
+        }
+        xyz.insert(xyz.end(), {c->X, c->Y, c->Z});
+    }
+    return xyz;
+}
+
+Bytes greyProfile(double gamma) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
     const Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
     cmsFreeToneCurve(curve);
     return saved(profile);
@@ -213,10 +228,11 @@ std::vector<std::uint32_t> lcmsSrgbOf(const Bytes& bytes,
         cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
     const Profile srgb(cmsCreate_sRGBProfile());
     const bool cmyk = from && cmsGetColorSpace(from.get()) == cmsSigCmykData;
-    cmsHTRANSFORM transform = from
-                                  ? cmsCreateTransform(from.get(), cmyk ? TYPE_CMYK_8 : TYPE_RGB_8,
-                                                       srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0)
-                                  : nullptr;
+    const bool grey = from && cmsGetColorSpace(from.get()) == cmsSigGrayData;
+    const cmsUInt32Number format = cmyk ? TYPE_CMYK_8 : grey ? TYPE_GRAY_8 : TYPE_RGB_8;
+    cmsHTRANSFORM transform =
+        from ? cmsCreateTransform(from.get(), format, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0)
+             : nullptr;
     if (transform == nullptr) {
         throw std::runtime_error("lcms2 refuses the test profile");
     }
@@ -225,6 +241,9 @@ std::vector<std::uint32_t> lcmsSrgbOf(const Bytes& bytes,
         std::uint8_t in[4] = {}, out[3] = {};
         for (int i = 0; i < (cmyk ? 4 : 3); ++i) {
             in[i] = static_cast<std::uint8_t>(colour >> (8 * ((cmyk ? 3 : 2) - i)));
+        }
+        if (grey) {
+            in[0] = static_cast<std::uint8_t>(colour);
         }
         cmsDoTransform(transform, in, out, 1);
         shown.push_back(static_cast<std::uint32_t>(out[0]) << 16 | out[1] << 8 | out[2]);

@@ -47,13 +47,16 @@ Bytes displayP3Profile();
 // Wide primaries as cameras' "Adobe RGB" option has them, a plain gamma 2.2 curve.
 Bytes wideGamutProfile();
 Bytes srgbProfile();
-Bytes greyProfile();
+Bytes greyProfile(double gamma = 2.2);
+// The XYZ of a matrix profile's red, green and blue colorants, in that order.
+std::vector<double> colorantsOf(const Bytes& profile);
 // A CMYK profile whose inks map to Lab through a small table.
 Bytes cmykProfile();
 
 // The sRGB colour (0xRRGGBB) lcms2 computes for `rgb` in the colour space of
 // `profile` (perceptual intent); for a CMYK profile `rgb` holds the inks
-// c << 24 | m << 16 | y << 8 | k, 255 full ink.
+// c << 24 | m << 16 | y << 8 | k, 255 full ink; for a grey one its low byte
+// is the level.
 std::uint32_t lcmsSrgbOf(const Bytes& profile, std::uint32_t colour);
 std::vector<std::uint32_t> lcmsSrgbOf(const Bytes& profile,
                                       const std::vector<std::uint32_t>& colours);

@@ -50,6 +50,8 @@ TEST(RowShrinker, EachPixelIsTheMeanOfTheAreaItCovers) {
         {"both ways", {{0, 0, 90}, {0, 0, 90}, {90, 90, 180}}, 2, 2, {{0, 60}, {60, 120}}},
         {"unchanged size", {{1, 2}, {3, 4}}, 2, 2, {{1, 2}, {3, 4}}},
         {"to one pixel", {{10, 20, 30}, {40, 50, 60}}, 1, 1, {{35}}},
+        // 5 to 3: the outer pixels cover two picture pixels, the middle one three.
+        {"fewer pixels covered at the edges", {{0, 30, 60, 90, 120}}, 3, 1, {{12, 60, 108}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shrunk(c.grey, c.toWidth, c.toHeight), c.expected) << c.what;
@@ -61,6 +63,10 @@ TEST(RowShrinker, ChannelsAreAveragedApart) {
     const std::uint32_t row[] = {0xFFFF0000u, 0x000000FFu};
     shrinker.addRow(row);
     EXPECT_EQ(shrinker.take().at(0, 0), 0x80800080u);
+    // Opaque rows (a JPEG's): their alpha bytes are not looked at.
+    RowShrinker opaque(2, 1, 1, 1, true);
+    opaque.addRow(row);
+    EXPECT_EQ(opaque.take().at(0, 0), 0xFF800080u);
 }
 
 } // namespace
