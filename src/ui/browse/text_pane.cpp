@@ -181,6 +181,7 @@ void TextPane::clear() {
 QString TextPane::broken(const QString& text) {
     // Most text has no line that long: it goes in as it is.
     QString out;
+    bool changed = false;
     qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('\n')) {
@@ -188,16 +189,18 @@ QString TextPane::broken(const QString& text) {
             continue;
         }
         // A break before a character that would make the line too long,
-        // never inside a surrogate pair.
+        // never inside a surrogate pair. It may come before the first
+        // character: a line made of many short runs grows a run at a time.
         if (lineLength_ >= kLongLine && !text[i].isLowSurrogate()) {
             out += QStringView(text).mid(copied, i - copied);
             out += QLatin1Char('\n');
             copied = i;
+            changed = true;
             lineLength_ = 0;
         }
         ++lineLength_;
     }
-    if (copied == 0) {
+    if (!changed) {
         return text;
     }
     out += QStringView(text).mid(copied);
