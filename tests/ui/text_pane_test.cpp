@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <fstream>
+
 namespace t = harpoly::test;
 using harpoly::ui::TextPane;
 
@@ -24,6 +26,18 @@ void writeLog(const std::string& path, int megabytes) {
         text += "2026-12-11 01:11:14 行 " + std::to_string(i) + " の記録です\r\n";
     }
     t::writeFile(path, text + "最後の行\r\n");
+}
+
+// A field of /proc/self/status, in KiB.
+long statusKb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
 }
 
 // Lets the event loop turn `times` times. A step of the loading is a timer
@@ -63,6 +77,34 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral("\n最後の行\n")));
         QVERIFY(!text.contains(QLatin1Char('\r')));
         QCOMPARE(w.info(), QStringLiteral(" サイズ 20.97MB"));
+    }
+
+    // Millions of short lines: the pane holds at most four times the file at
+    // its peak (each line of its own would cost the view more than its text).
+    void aTextOfShortLinesHoldsAtMostFourTimesItsSize() {
+        QTemporaryDir dir;
+        const std::string path = t::folderOf(dir) + "lines.txt";
+        // "日本語の文章です。" twice in Shift-JIS, then CR LF: 40 bytes a line.
+        const std::string line =
+            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42"
+            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42\r\n";
+        std::string text;
+        while (text.size() < (16u << 20)) {
+            text += line;
+        }
+        t::writeFile(path, text);
+        TextPane pane;
+        pane.resize(1250, 1000);
+        pane.show();
+        QSignalSpy loaded(&pane, &TextPane::loaded);
+        const long heldKb = statusKb("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        pane.load(path);
+        QVERIFY(loaded.wait(kLoadWait));
+        const double grown = static_cast<double>(statusKb("VmHWM") - heldKb) * 1024;
+        QVERIFY2(grown <= 4.0 * static_cast<double>(text.size()),
+                 qPrintable(QStringLiteral("%1 times the file").arg(grown / text.size())));
+        QCOMPARE(pane.toPlainText().size(), qsizetype(text.size() / 2));
     }
 
     void aNewPreviewStopsTheLoading() {
