@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
 namespace t = harpoly::test;
 namespace h = harpoly::hostile;
@@ -28,6 +29,25 @@ namespace {
 
 constexpr double kTurnCpuLimitMs = 400;
 constexpr int kWatchMs = 5000;
+
+// The processor time of the whole process (window thread and workers).
+double processCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A field of /proc/self/status, in KiB.
+long statusKb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
 
 double threadCpuMs() {
     timespec now{};
@@ -182,6 +202,11 @@ private slots:
         for (const HostileFile& f : files) {
             // Between two files the window rests on a short text.
             QTRY_VERIFY(!w.textPane->loading() && reader->decodesInFlight() == 0);
+            // What the preview costs, printed beside the stalls: processor
+            // time and the growth of the resident memory at its peak.
+            const long heldKb = statusKb("VmRSS");
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const double cpuBefore = processCpuMs();
             StallProbe probe;
             probe.start();
             w.click(QString::fromUtf8(f.name));
@@ -192,14 +217,19 @@ private slots:
                    (w.textPane->loading() || reader->decodesInFlight() > 0)) {
                 QTest::qWait(5);
             }
+            const bool settled = !w.textPane->loading() && reader->decodesInFlight() == 0;
             QTest::qWait(50);
+            const double cpuMs = processCpuMs() - cpuBefore;
+            const long grownMb = (statusKb("VmHWM") - heldKb) / 1024;
             // Leaving it costs the window no more than showing it.
             w.click(QStringLiteral("zz_rest.txt"));
             QTest::qWait(50);
             probe.stop();
             std::printf("[ stall    ] %s: longest turn %.0f ms of the window thread's processor "
-                        "time, %lld ms on the clock\n",
-                        f.what, probe.longestCpuMs(), static_cast<long long>(probe.longestMs()));
+                        "time, %lld ms on the clock; %s %.0f ms of processor time, memory +%ld "
+                        "MB at its peak\n",
+                        f.what, probe.longestCpuMs(), static_cast<long long>(probe.longestMs()),
+                        settled ? "shown in" : "still loading after", cpuMs, grownMb);
             if (probe.longestCpuMs() >= kTurnCpuLimitMs) {
                 failures +=
                     QStringLiteral("%1: %2 ms\n").arg(f.what).arg(probe.longestCpuMs(), 0, 'f', 0);
