@@ -58,6 +58,39 @@ class TextPaneTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Millions of short lines: the pane holds at most four times the file at
+    // its peak (each line of its own would cost the view more than its text).
+    // First, so that no memory freed by an earlier test makes it look smaller.
+    void aTextOfShortLinesHoldsAtMostFourTimesItsSize() {
+        QTemporaryDir dir;
+        const std::string path = t::folderOf(dir) + "lines.txt";
+        // "日本語の文章です。" twice in Shift-JIS, then CR LF: 40 bytes a line.
+        const std::string line =
+            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42"
+            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42\r\n";
+        std::string text;
+        while (text.size() < (16u << 20)) {
+            text += line;
+        }
+        t::writeFile(path, text);
+        TextPane pane;
+        pane.resize(1250, 1000);
+        pane.show();
+        QSignalSpy loaded(&pane, &TextPane::loaded);
+        const long heldKb = statusKb("VmRSS");
+        std::ofstream reset("/proc/self/clear_refs"); // the peak starts again from here
+        reset << "5" << std::flush;
+        if (!reset) {
+            QSKIP("the peak of the resident memory cannot be reset here");
+        }
+        pane.load(path);
+        QVERIFY(loaded.wait(kLoadWait));
+        const double grown = static_cast<double>(statusKb("VmHWM") - heldKb) * 1024;
+        QVERIFY2(grown <= 4.0 * static_cast<double>(text.size()),
+                 qPrintable(QStringLiteral("%1 times the file").arg(grown / text.size())));
+        QCOMPARE(pane.toPlainText().size(), qsizetype(text.size() / 2));
+    }
+
     void aBigTextFileIsShownWholeWhileTheWindowStaysResponsive() {
         t::StartedWindows w(
             [](const QString& folder) { writeLog(folder.toStdString() + "/log.txt", 20); });
@@ -77,34 +110,6 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral("\n最後の行\n")));
         QVERIFY(!text.contains(QLatin1Char('\r')));
         QCOMPARE(w.info(), QStringLiteral(" サイズ 20.97MB"));
-    }
-
-    // Millions of short lines: the pane holds at most four times the file at
-    // its peak (each line of its own would cost the view more than its text).
-    void aTextOfShortLinesHoldsAtMostFourTimesItsSize() {
-        QTemporaryDir dir;
-        const std::string path = t::folderOf(dir) + "lines.txt";
-        // "日本語の文章です。" twice in Shift-JIS, then CR LF: 40 bytes a line.
-        const std::string line =
-            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42"
-            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42\r\n";
-        std::string text;
-        while (text.size() < (16u << 20)) {
-            text += line;
-        }
-        t::writeFile(path, text);
-        TextPane pane;
-        pane.resize(1250, 1000);
-        pane.show();
-        QSignalSpy loaded(&pane, &TextPane::loaded);
-        const long heldKb = statusKb("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-        pane.load(path);
-        QVERIFY(loaded.wait(kLoadWait));
-        const double grown = static_cast<double>(statusKb("VmHWM") - heldKb) * 1024;
-        QVERIFY2(grown <= 4.0 * static_cast<double>(text.size()),
-                 qPrintable(QStringLiteral("%1 times the file").arg(grown / text.size())));
-        QCOMPARE(pane.toPlainText().size(), qsizetype(text.size() / 2));
     }
 
     void aNewPreviewStopsTheLoading() {
