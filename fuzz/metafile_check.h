@@ -3,21 +3,29 @@
 // What the metafile fuzz targets ask of every input: read it with the
 // reader's own limits and with tight ones, so that the paths that cut a
 // picture short are reached as often as the drawing paths. Any outcome other
-// than a picture within its limits or Error(kind::InvalidGraphic) is a fault.
+// than a picture within its limits or Error(kind::InvalidGraphic) is a fault,
+// and so is a size told from the header alone that the whole read does not
+// give.
 
 #include "core/errors.h"
 #include "core/imaging/metafile_reader.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 namespace fuzzing {
 
 inline void readMetafileOnce(std::span<const std::uint8_t> data,
-                             const harpoly::MetafileLimits& limits) {
+                             const harpoly::MetafileLimits& limits,
+                             std::optional<harpoly::PixelSize> headerSize = std::nullopt) {
     try {
         const harpoly::Metafile picture = harpoly::readMetafile(data, limits);
+        if (headerSize &&
+            (headerSize->width != picture.width || headerSize->height != picture.height)) {
+            std::abort();
+        }
         if (picture.width < 1 || picture.height < 1 || picture.width > harpoly::kMaxMetafileSide ||
             picture.height > harpoly::kMaxMetafileSide ||
             picture.drawing.items.size() > limits.items ||
@@ -32,7 +40,7 @@ inline void readMetafileOnce(std::span<const std::uint8_t> data,
 }
 
 inline void readMetafileWithEveryLimit(std::span<const std::uint8_t> data) {
-    readMetafileOnce(data, harpoly::MetafileLimits{});
+    readMetafileOnce(data, harpoly::MetafileLimits{}, harpoly::metafileHeaderSize(data));
     harpoly::MetafileLimits tight;
     tight.items = 64;
     tight.points = 512;

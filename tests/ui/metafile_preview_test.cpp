@@ -1,6 +1,6 @@
 // Metafiles in the preview: an EMF listed under Img is described by its own
-// size, drawn sharp into the fitted rectangle in the main window, at its own
-// size in full-screen natural mode, and a damaged one is reported.
+// size as soon as it is chosen, drawn sharp into the fitted rectangle in the main window, at its
+// own size in full-screen natural mode, and a damaged one is reported.
 #include "../core/imaging/metafile_builder.h"
 #include "window_rig.h"
 
@@ -33,6 +33,8 @@ struct MetafileWindows : t::WindowRig {
     MetafileWindows() {
         writeBytes(display + "a.emf", twoRectangles());
         writeBytes(display + "b.emf", mf::Bytes{0x01, 0x00, 0x00, 0x00, 0x6C, 0x00}); // cut short
+        // A plain WMF: its size is what it draws.
+        writeBytes(display + "c.wmf", mf::WmfBuilder().rectangle(10, 10, 310, 210).finish());
         t::writeFile(settings,
                      "[Ext]\r\nImg=jpg,jpeg,bmp,ico,wmf,emf\r\n[Set]\r\nDir=" + display + "\r\n");
         start();
@@ -49,8 +51,10 @@ private slots:
     void fitsIntoTheMainWindowAndShowsItsOwnSizeInFullScreen() {
         MetafileWindows w;
         QCOMPARE(w.currentName(), QStringLiteral("a.emf"));
-        // Read and drawn off the window thread; the line comes with the picture.
-        QTRY_COMPARE(w.info(), QStringLiteral(" 幅 1600  高さ 1200  サイズ 0KB"));
+        // Read and drawn off the window thread; the line is written from the
+        // header at once, before the drawing comes.
+        QCOMPARE(w.info(), QStringLiteral(" 幅 1600  高さ 1200  サイズ 0KB"));
+        QVERIFY(!w.imagePane->hasPicture());
         QTRY_VERIFY(w.imagePane->isVisible());
 
         // Fit: shrunk, centred, the halves where the picture has them.
@@ -80,6 +84,13 @@ private slots:
         QCOMPARE(w.pixelAt({1000, 599}), qRgb(255, 255, 255));
         QTRY_VERIFY(w.previewBox->verticalScrollBar()->maximum() > 0);
         w.item("N9")->trigger();
+    }
+
+    void aPlainWmfIsDescribedOnceItIsRead() {
+        MetafileWindows w;
+        w.click(QStringLiteral("c.wmf"));
+        QTRY_COMPARE(w.info(), QStringLiteral(" 幅 300  高さ 200  サイズ 0KB"));
+        QTRY_VERIFY(w.imagePane->hasPicture());
     }
 
     void aDamagedMetafileIsReportedAsInvalidPictureData() {

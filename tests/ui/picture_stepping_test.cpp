@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 #include <atomic>
 #include <chrono>
@@ -434,9 +435,14 @@ private slots:
         QCOMPARE(w.imagePane->drawnRect().size(), QSize(1250, 833));
         QTRY_COMPARE_WITH_TIMEOUT(w.imagePane->picture().size(), QSize(1250, 833), kWait);
         QCOMPARE(w.imagePane->ownSize(), QSize(2400, 1600));
-        // Shrunk a little, the sharp picture stays.
+        // Shrunk a little, the sharp picture stays: once the resize has
+        // settled, nothing is decoded for it.
+        auto* settle = w.mainWindow->findChild<QTimer*>(QStringLiteral("resizeSettled"));
+        QVERIFY(settle != nullptr);
+        QSignalSpy settled(settle, &QTimer::timeout);
         paneTo(QSize(1000, 800));
-        QTest::qWait(400);
+        QVERIFY(settled.count() > 0 || settled.wait(kWait));
+        QCOMPARE(readerOf(w)->decodesInFlight(), 0);
         QCOMPARE(w.imagePane->picture().size(), QSize(1250, 833));
     }
 };

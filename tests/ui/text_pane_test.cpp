@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <fstream>
+
 namespace t = harpoly::test;
 using harpoly::ui::TextPane;
 
@@ -26,12 +28,69 @@ void writeLog(const std::string& path, int megabytes) {
     t::writeFile(path, text + "最後の行\r\n");
 }
 
+// A field of /proc/self/status, in KiB.
+long statusKb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+
+// Lets the event loop turn `times` times. A step of the loading is a timer
+// due at once, and a parse's answer is posted before the parse is stopped:
+// either would have run by then.
+void letTheEventLoopTurn(int times) {
+    int turned = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { ++turned; });
+    turns.start();
+    QTRY_VERIFY(turned >= times);
+}
+
 } // namespace
 
 class TextPaneTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Millions of short lines: the pane holds at most four times the file at
+    // its peak (each line of its own would cost the view more than its text).
+    // First, so that no memory freed by an earlier test makes it look smaller.
+    void aTextOfShortLinesHoldsAtMostFourTimesItsSize() {
+        QTemporaryDir dir;
+        const std::string path = t::folderOf(dir) + "lines.txt";
+        // "日本語の文章です。" twice in Shift-JIS, then CR LF: 40 bytes a line.
+        const std::string line =
+            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42"
+            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42\r\n";
+        std::string text;
+        while (text.size() < (16u << 20)) {
+            text += line;
+        }
+        t::writeFile(path, text);
+        TextPane pane;
+        pane.resize(1250, 1000);
+        pane.show();
+        QSignalSpy loaded(&pane, &TextPane::loaded);
+        const long heldKb = statusKb("VmRSS");
+        std::ofstream reset("/proc/self/clear_refs"); // the peak starts again from here
+        reset << "5" << std::flush;
+        if (!reset) {
+            QSKIP("the peak of the resident memory cannot be reset here");
+        }
+        pane.load(path);
+        QVERIFY(loaded.wait(kLoadWait));
+        const double grown = static_cast<double>(statusKb("VmHWM") - heldKb) * 1024;
+        QVERIFY2(grown <= 4.0 * static_cast<double>(text.size()),
+                 qPrintable(QStringLiteral("%1 times the file").arg(grown / text.size())));
+        QCOMPARE(pane.toPlainText().size(), qsizetype(text.size() / 2));
+    }
+
     void aBigTextFileIsShownWholeWhileTheWindowStaysResponsive() {
         t::StartedWindows w(
             [](const QString& folder) { writeLog(folder.toStdString() + "/log.txt", 20); });
@@ -57,11 +116,23 @@ private slots:
         t::StartedWindows w([](const QString& folder) {
             writeLog(folder.toStdString() + "/a_log.txt", 20);
             t::writeFile(folder.toStdString() + "/b_note.txt", "短いメモ\n");
+            // Rich text parsed on a thread of its own for a while.
+            std::string rtf = "{\\rtf1\\ansi ";
+            while (rtf.size() < (4u << 20)) {
+                rtf += "{\\b word} word\\par ";
+            }
+            t::writeFile(folder.toStdString() + "/c_rich.txt", rtf + "}");
         });
         QVERIFY(w.textPane->loading());
         w.click("b_note.txt");
         QVERIFY(!w.textPane->loading());
-        QTest::qWait(100);
+        letTheEventLoopTurn(3);
+        QCOMPARE(w.textPane->toPlainText(), QStringLiteral("短いメモ\n"));
+        // A parse stopped half-way: what it had does not come in later.
+        w.click("c_rich.txt");
+        QVERIFY(w.textPane->loading());
+        w.click("b_note.txt");
+        letTheEventLoopTurn(3);
         QCOMPARE(w.textPane->toPlainText(), QStringLiteral("短いメモ\n"));
         // So does the busy display of a batch operation.
         w.click("a_log.txt");
@@ -95,6 +166,66 @@ private slots:
         QCOMPARE(doc->lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
                  Qt::AlignLeft);
         QCOMPARE(doc->blockCount(), 5002);
+    }
+
+    // A line longer than 2048 characters comes in lines of at most that
+    // many, whole: the view lays out one at a time, never a line of
+    // megabytes. Breaks fall between characters, not inside a surrogate
+    // pair, and also where a line grows a short run at a time.
+    void longLinesAreBrokenWhole() {
+        struct Case {
+            const char* what;
+            std::string file;
+            QString text; // what the pane shows, line breaks aside
+        };
+        std::string manyRuns = "{\\rtf1\\ansi ";
+        QString manyRunsText;
+        for (int i = 0; i < 3000; ++i) {
+            manyRuns += "{\\i a}b";
+            manyRunsText += QStringLiteral("ab");
+        }
+        const std::string digits = [] {
+            std::string d;
+            for (int i = 0; i < 20000; ++i) {
+                d += "0123456789";
+            }
+            return d;
+        }();
+        std::string pairs;
+        for (int i = 0; i < 3000; ++i) {
+            pairs += "\xF0\xA0\xAE\xB7"; // U+20BB7, two UTF-16 units
+        }
+        const std::vector<Case> cases = {
+            {"plain text, 200,000 digits", digits, QString::fromStdString(digits)},
+            {"plain text, characters outside the BMP", pairs, QString::fromStdString(pairs)},
+            {"rich text, one run of 200,000 digits", "{\\rtf1\\ansi " + digits + "}",
+             QString::fromStdString(digits)},
+            {"rich text, 6,000 one-letter runs", manyRuns + "}", manyRunsText},
+        };
+        QTemporaryDir dir;
+        for (const Case& c : cases) {
+            const std::string path = t::folderOf(dir) + "line.txt";
+            t::writeFile(path, c.file);
+            TextPane pane;
+            QSignalSpy loaded(&pane, &TextPane::loaded);
+            pane.load(path);
+            QVERIFY2(loaded.count() == 1 || loaded.wait(kLoadWait), c.what);
+            const QTextDocument* doc = pane.richView()->isVisibleTo(&pane)
+                                           ? pane.richView()->document()
+                                           : pane.plainView()->document();
+            int longest = 0;
+            for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+                longest = std::max(longest, static_cast<int>(b.text().size()));
+                QVERIFY2(b.text().isEmpty() || !b.text().front().isLowSurrogate(), c.what);
+            }
+            QVERIFY2(
+                longest <= 2048,
+                qPrintable(
+                    QStringLiteral("%1: a line of %2").arg(QLatin1String(c.what)).arg(longest)));
+            QString shown = pane.toPlainText();
+            shown.remove(QLatin1Char('\n'));
+            QVERIFY2(shown == c.text, c.what);
+        }
     }
 
     // Strike-through, raised and lowered text are drawn so; hidden text is

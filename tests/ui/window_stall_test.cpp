@@ -1,12 +1,15 @@
 // The window stays responsive while hostile files preview: each file of the
 // hostile-file table is clicked in the list, and a timer that ticks every few
-// milliseconds on the window thread records the longest stretch in which the
-// event loop did not turn (what a user feels as a frozen window), from the
-// click until the preview has settled or five seconds have passed.
+// milliseconds on the window thread records the longest stretch between two
+// turns of the event loop (what a user feels as a frozen window), from the
+// click until the preview has settled or five seconds have passed, and the
+// click that leaves the file again.
 //
-// The limit is far above the tenth of a second the window aims for, so that
-// a loaded machine does not break it, and far below the seconds to minutes
-// that a reader on the window thread costs.
+// The stretch is measured in the processor time the window thread spent in
+// it, which other programs on a loaded machine do not lengthen; its length
+// on the clock is printed beside it. The limit is far above the tenth of a
+// second the window aims for and far below the seconds that a reader on the
+// window thread, or a line laid out whole, costs.
 #include "robustness/hostile_files.h"
 #include "robustness/sparse_file.h"
 #include "ui/picture/picture_reader.h"
@@ -16,16 +19,45 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 
 namespace t = harpoly::test;
 namespace h = harpoly::hostile;
 
 namespace {
 
-constexpr qint64 kStallLimitMs = 1500;
+constexpr double kTurnCpuLimitMs = 400;
 constexpr int kWatchMs = 5000;
 
-// The longest time between two turns of the event loop while it runs.
+// The processor time of the whole process (window thread and workers).
+double processCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A field of /proc/self/status, in KiB.
+long statusKb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest time between two turns of the event loop while it runs: in
+// processor time of the window thread (the probe ticks on it) and on the
+// clock.
 class StallProbe {
 public:
     StallProbe() {
@@ -33,21 +65,31 @@ public:
         QObject::connect(&ticks_, &QTimer::timeout, [this] { tick(); });
     }
     void start() {
-        longest_ = 0;
+        longestCpuMs_ = 0;
+        longestMs_ = 0;
+        cpuMs_ = threadCpuMs();
         since_.start();
         ticks_.start();
     }
-    qint64 stop() {
+    void stop() {
         tick();
         ticks_.stop();
-        return longest_;
     }
+    double longestCpuMs() const { return longestCpuMs_; }
+    qint64 longestMs() const { return longestMs_; }
 
 private:
-    void tick() { longest_ = std::max(longest_, since_.restart()); }
+    void tick() {
+        const double cpu = threadCpuMs();
+        longestCpuMs_ = std::max(longestCpuMs_, cpu - cpuMs_);
+        cpuMs_ = cpu;
+        longestMs_ = std::max(longestMs_, since_.restart());
+    }
     QTimer ticks_;
     QElapsedTimer since_;
-    qint64 longest_ = 0;
+    double cpuMs_ = 0;
+    double longestCpuMs_ = 0;
+    qint64 longestMs_ = 0;
 };
 
 struct HostileFile {
@@ -143,27 +185,31 @@ class WindowStallTest : public QObject {
 private slots:
     void theWindowAnswersWhileEachHostileFilePreviews() {
         const std::vector<HostileFile> files = hostileFiles();
-        t::StartedWindows w(
-            [&](const QString& folder) {
-                for (const HostileFile& f : files) {
-                    f.write(folder.toStdString() + "/" + f.name);
-                }
-                t::writeFile(folder.toStdString() + "/zz_rest.txt", "休み\n");
-            },
-            "");
+        // Every file of the table previews: its extension is in the lists.
+        t::WindowRig w;
+        for (const HostileFile& f : files) {
+            f.write(w.displayPath().toStdString() + "/" + f.name);
+        }
+        t::writeFile(w.displayPath().toStdString() + "/zz_rest.txt", "休み\n");
+        t::writeFile(w.settings, "[Ext]\r\nTxt=txt,css,html\r\nImg=jpg,jpeg,bmp,ico,emf,wmf\r\n"
+                                 "[Set]\r\nDir=" +
+                                     w.display + "\r\n");
+        w.start();
         auto* reader = w.mainWindow->findChild<harpoly::ui::PictureReader*>("pictureReader");
         QVERIFY(reader != nullptr);
         QString failures;
+        w.click(QStringLiteral("zz_rest.txt"));
         for (const HostileFile& f : files) {
             // Between two files the window rests on a short text.
-            w.click(QStringLiteral("zz_rest.txt"));
-            QTRY_VERIFY(!w.textPane->loading());
+            QTRY_VERIFY(!w.textPane->loading() && reader->decodesInFlight() == 0);
+            // What the preview costs, printed beside the stalls: processor
+            // time and the growth of the resident memory at its peak.
+            const long heldKb = statusKb("VmRSS");
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const double cpuBefore = processCpuMs();
             StallProbe probe;
             probe.start();
-            QElapsedTimer clicking;
-            clicking.start();
             w.click(QString::fromUtf8(f.name));
-            const qint64 click = clicking.elapsed();
             // Settled: nothing loads or decodes any more, or the watch ends.
             QElapsedTimer watching;
             watching.start();
@@ -171,12 +217,22 @@ private slots:
                    (w.textPane->loading() || reader->decodesInFlight() > 0)) {
                 QTest::qWait(5);
             }
+            const bool settled = !w.textPane->loading() && reader->decodesInFlight() == 0;
             QTest::qWait(50);
-            const qint64 longest = std::max(click, probe.stop());
-            std::printf("[ stall    ] %s: longest %lld ms (the click itself %lld ms)\n", f.what,
-                        static_cast<long long>(longest), static_cast<long long>(click));
-            if (longest >= kStallLimitMs) {
-                failures += QStringLiteral("%1: %2 ms\n").arg(f.what).arg(longest);
+            const double cpuMs = processCpuMs() - cpuBefore;
+            const long grownMb = (statusKb("VmHWM") - heldKb) / 1024;
+            // Leaving it costs the window no more than showing it.
+            w.click(QStringLiteral("zz_rest.txt"));
+            QTest::qWait(50);
+            probe.stop();
+            std::printf("[ stall    ] %s: longest turn %.0f ms of the window thread's processor "
+                        "time, %lld ms on the clock; %s %.0f ms of processor time, memory +%ld "
+                        "MB at its peak\n",
+                        f.what, probe.longestCpuMs(), static_cast<long long>(probe.longestMs()),
+                        settled ? "shown in" : "still loading after", cpuMs, grownMb);
+            if (probe.longestCpuMs() >= kTurnCpuLimitMs) {
+                failures +=
+                    QStringLiteral("%1: %2 ms\n").arg(f.what).arg(probe.longestCpuMs(), 0, 'f', 0);
             }
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures));

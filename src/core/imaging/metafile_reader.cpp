@@ -66,7 +66,16 @@ std::size_t emfHeaderFieldsEnd(ByteReader& r, std::uint32_t headerSize) {
     return end;
 }
 
-Metafile readEmf(std::span<const std::uint8_t> data, const MetafileLimits& limits) {
+// What an EMF's header says of its size: the picture's own size, and the
+// rectangle of the reference device's pixels that fills it.
+struct EmfFrame {
+    Device device;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    int width = 0;
+    int height = 0;
+};
+
+EmfFrame emfFrame(std::span<const std::uint8_t> data) {
     ByteReader r(data);
     const std::uint32_t headerSize = r.u32(4);
     if (headerSize < 88 || headerSize > data.size()) {
@@ -83,43 +92,49 @@ Metafile readEmf(std::span<const std::uint8_t> data, const MetafileLimits& limit
     }
     // The reference device maps device units (bounds, device-unit clip
     // regions, MM_TEXT) onto the frame; without one, 96 pixels per inch.
-    Device device;
+    EmfFrame frame;
     if (devX > 0 && devY > 0 && mmX > 0 && mmY > 0) {
-        device.pxPerMmX = devX / mmX;
-        device.pxPerMmY = devY / mmY;
+        frame.device.pxPerMmX = devX / mmX;
+        frame.device.pxPerMmY = devY / mmY;
     }
     // The picture's own size is its frame (hundredths of a millimetre) as a
     // screen shows it, at 96 pixels per inch; the frame, in the reference
     // device's pixels, fills it. Without a usable frame, the bounds
     // (inclusive, in pixels) give both.
-    double left, top, right, bottom;
     double width, height;
     if (fr != fl && fb != ft) {
-        left = fl / 100 * device.pxPerMmX;
-        top = ft / 100 * device.pxPerMmY;
-        right = fr / 100 * device.pxPerMmX;
-        bottom = fb / 100 * device.pxPerMmY;
+        frame.left = fl / 100 * frame.device.pxPerMmX;
+        frame.top = ft / 100 * frame.device.pxPerMmY;
+        frame.right = fr / 100 * frame.device.pxPerMmX;
+        frame.bottom = fb / 100 * frame.device.pxPerMmY;
         width = (fr - fl) / 2540 * kScreenDpi;
         height = (fb - ft) / 2540 * kScreenDpi;
     } else if (br >= bl && bb >= bt) {
-        left = bl;
-        top = bt;
-        right = br + 1;
-        bottom = bb + 1;
-        width = right - left;
-        height = bottom - top;
+        frame.left = bl;
+        frame.top = bt;
+        frame.right = br + 1;
+        frame.bottom = bb + 1;
+        width = frame.right - frame.left;
+        height = frame.bottom - frame.top;
     } else {
         invalid("EMF without size");
     }
+    frame.width = pictureSide(width);
+    frame.height = pictureSide(height);
+    return frame;
+}
+
+Metafile readEmf(std::span<const std::uint8_t> data, const MetafileLimits& limits) {
+    EmfFrame frame = emfFrame(data);
     Metafile picture;
     picture.format = MetafileFormat::Emf;
-    picture.width = pictureSide(width);
-    picture.height = pictureSide(height);
+    picture.width = frame.width;
+    picture.height = frame.height;
     // The frame fills the picture (mirrored if the frame is).
-    const double sx = picture.width / (right - left);
-    const double sy = picture.height / (bottom - top);
-    device.toPicture = {sx, 0, 0, sy, -left * sx, -top * sy};
-    Canvas canvas(picture.drawing, limits, device);
+    const double sx = picture.width / (frame.right - frame.left);
+    const double sy = picture.height / (frame.bottom - frame.top);
+    frame.device.toPicture = {sx, 0, 0, sy, -frame.left * sx, -frame.top * sy};
+    Canvas canvas(picture.drawing, limits, frame.device);
     const bool whole = metafile::playEmf(data, canvas, limits.objects);
     picture.cut = !whole || canvas.full();
     return picture;
@@ -145,24 +160,38 @@ bool playWmfInto(Metafile& picture, std::span<const std::uint8_t> wmf, DPoint bo
     return whole && !canvas.full();
 }
 
-Metafile readPlaceableWmf(std::span<const std::uint8_t> data, const MetafileLimits& limits) {
+// What a placeable WMF's header says: its box, in units of which `inch`
+// make an inch, and the picture's own size, the box at 96 pixels per inch.
+struct PlaceableBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    std::uint16_t inch = 0;
+    int width = 0;
+    int height = 0;
+};
+
+PlaceableBox placeableBox(std::span<const std::uint8_t> data) {
     ByteReader r(data);
     const auto word = [&r](std::size_t at) { return double(static_cast<std::int16_t>(r.u16(at))); };
-    const double left = word(6), top = word(8), right = word(10), bottom = word(12);
-    const std::uint16_t inch = r.u16(14);
-    if (!r.ok() || data.size() < kPlaceableSize || inch == 0) {
+    PlaceableBox box{word(6), word(8), word(10), word(12), r.u16(14)};
+    if (!r.ok() || data.size() < kPlaceableSize || box.inch == 0) {
         invalid("placeable header cut short");
     }
-    const std::span<const std::uint8_t> wmf = data.subspan(kPlaceableSize);
-    if (!isWmfHeader(wmf)) {
+    if (!isWmfHeader(data.subspan(kPlaceableSize))) {
         invalid("no WMF header after the placeable header");
     }
+    box.width = pictureSide((box.right - box.left) * kScreenDpi / box.inch);
+    box.height = pictureSide((box.bottom - box.top) * kScreenDpi / box.inch);
+    return box;
+}
+
+Metafile readPlaceableWmf(std::span<const std::uint8_t> data, const MetafileLimits& limits) {
+    const PlaceableBox box = placeableBox(data);
     Metafile picture;
     picture.format = MetafileFormat::PlaceableWmf;
-    picture.width = pictureSide((right - left) * kScreenDpi / inch);
-    picture.height = pictureSide((bottom - top) * kScreenDpi / inch);
-    picture.cut =
-        !playWmfInto(picture, wmf, {left, top}, {right - left, bottom - top}, inch, limits);
+    picture.width = box.width;
+    picture.height = box.height;
+    picture.cut = !playWmfInto(picture, data.subspan(kPlaceableSize), {box.left, box.top},
+                               {box.right - box.left, box.bottom - box.top}, box.inch, limits);
     return picture;
 }
 
@@ -249,6 +278,28 @@ Metafile readMetafileFile(const std::string& path, const MetafileLimits& limits)
     Metafile picture = readMetafile({bytes.data.get(), bytes.size}, limits);
     picture.cut = picture.cut || bytes.shortened();
     return picture;
+}
+
+std::optional<PixelSize> metafileHeaderSize(std::span<const std::uint8_t> head) {
+    ByteReader r(head);
+    try {
+        if (r.u32(0) == 1 && r.u32(40) == kEmfSignature) {
+            const EmfFrame frame = emfFrame(head);
+            return PixelSize{frame.width, frame.height};
+        }
+        if (r.u32(0) == kPlaceableKey) {
+            const PlaceableBox box = placeableBox(head);
+            return PixelSize{box.width, box.height};
+        }
+    } catch (const Error&) {
+        // Not usable from the header: the whole read says why.
+    }
+    return std::nullopt;
+}
+
+std::optional<PixelSize> readMetafileHeaderSize(const std::string& path) {
+    const FileBytes head = readFileHead(path, kMetafileHeadBytes);
+    return metafileHeaderSize({head.data.get(), head.size});
 }
 
 bool isMetafileExtension(std::string_view extLower) {

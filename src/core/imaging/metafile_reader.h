@@ -5,10 +5,12 @@
 // way the Windows graphics device interface would and writes down what they
 // draw (metafile_drawing.h); a painter then draws that list at any size.
 
+#include "core/batch/jpeg_size_reader.h"
 #include "core/imaging/metafile_drawing.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -54,6 +56,17 @@ Metafile readMetafile(std::span<const std::uint8_t> data, const MetafileLimits& 
 
 // The same for a file; a file that cannot be read throws Error(kind::FOpen).
 Metafile readMetafileFile(const std::string& path, const MetafileLimits& limits = {});
+
+// The size an EMF or a placeable WMF states in its header, as readMetafile
+// gives it, from the file's first bytes alone, so that it can be told before
+// the records are read. Nothing for a plain WMF (its size may come from what
+// it draws) nor for a header that is cut short or unusable (readMetafile
+// says what is wrong with it).
+inline constexpr std::size_t kMetafileHeadBytes = 4096;
+std::optional<PixelSize> metafileHeaderSize(std::span<const std::uint8_t> head);
+// The same for the first kMetafileHeadBytes of a file; a file that cannot be
+// read throws Error(kind::FOpen).
+std::optional<PixelSize> readMetafileHeaderSize(const std::string& path);
 
 // Whether a lower-case extension (dot included) names a metafile: ".wmf", ".emf".
 bool isMetafileExtension(std::string_view extLower);

@@ -42,9 +42,12 @@ Previewer::Previewer(PreviewBox& box, QWidget& home, PreviewStatus& status)
     reader_->setGlanceHandler([this](const std::string& key, const ReadyPicture* picture) {
         glanceDecoded(key, picture);
     });
-    resizeSettled_.setSingleShot(true);
-    resizeSettled_.setInterval(kResizeSettleMs);
-    connect(&resizeSettled_, &QTimer::timeout, this,
+    // In the home window, where tests find it by its name.
+    resizeSettled_ = new QTimer(&home);
+    resizeSettled_->setObjectName(QStringLiteral("resizeSettled"));
+    resizeSettled_->setSingleShot(true);
+    resizeSettled_->setInterval(kResizeSettleMs);
+    connect(resizeSettled_, &QTimer::timeout, this,
             [this] { runReported([this] { refitPicture(); }); });
     box_.viewport()->installEventFilter(this);
     // Every key, whichever window has it: letting go of a held key ends
@@ -163,10 +166,17 @@ PictureRequest Previewer::pictureRequest(const std::string& path,
 
 void Previewer::showPictureFile(const PreviewPlan& plan) {
     if (isMetafileExtension(plan.extLower)) {
-        // A metafile's own size needs the whole file (a plain WMF's comes
-        // from what it draws): it is read, as it is drawn, off the window
-        // thread, and the information line is written when it is in.
-        stepTo(pictureRequest(plan.path, plan.extLower), plan.sizeText);
+        // A metafile is read, as it is drawn, off the window thread. An EMF
+        // or a placeable WMF states its size in the header: the information
+        // line at once, as for other pictures. A plain WMF's size may come
+        // from what it draws: its line is written when it is in.
+        const PictureRequest request = pictureRequest(plan.path, plan.extLower);
+        if (const std::optional<PixelSize> size = readMetafileHeaderSize(plan.path)) {
+            status_.showInfo(pictureInfoLine(size->width, size->height, plan.sizeText));
+            stepTo(request);
+        } else {
+            stepTo(request, plan.sizeText);
+        }
         return;
     }
     // The header alone gives the information line at once (the picture as
@@ -327,7 +337,7 @@ bool Previewer::eventFilter(QObject* watched, QEvent* event) {
     // picture is decoded again if it no longer suits the area's pixels.
     if (watched == box_.viewport() && picture_ &&
         (event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)) {
-        resizeSettled_.start();
+        resizeSettled_->start();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -121,7 +121,7 @@ private:
     SteppingGlance glance_;
     std::string folder_;
     std::vector<std::string> readAhead_;
-    QTimer resizeSettled_;
+    QTimer* resizeSettled_; // owned by the home window
 };
 
 } // namespace harpoly::ui

@@ -32,6 +32,11 @@ constexpr std::size_t kMaxFormattedRuns = 5000;
 // What a change of format costs a piece, in characters: laying out the
 // runs of a line costs far more than their letters.
 constexpr std::size_t kRunCostChars = 16;
+// Plain text: short lines share a paragraph of the view, up to about this
+// many characters, parted by line separators. The view keeps about a hundred
+// bytes for each paragraph, more than a short line's own text; a log of
+// millions of lines would hold several times its size.
+constexpr qsizetype kShortLinesBlock = 1024;
 
 template <typename View> void setUpView(View* view) {
     view->setReadOnly(true);
@@ -170,6 +175,7 @@ void TextPane::clear() {
     nextRun_ = 0;
     runOffset_ = 0;
     lineLength_ = 0;
+    blockLength_ = 0;
     formattedRuns_ = 0;
     plainRest_.clear();
     plain_->clear();
@@ -181,6 +187,7 @@ void TextPane::clear() {
 QString TextPane::broken(const QString& text) {
     // Most text has no line that long: it goes in as it is.
     QString out;
+    bool changed = false;
     qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == QLatin1Char('\n')) {
@@ -188,16 +195,18 @@ QString TextPane::broken(const QString& text) {
             continue;
         }
         // A break before a character that would make the line too long,
-        // never inside a surrogate pair.
+        // never inside a surrogate pair. It may come before the first
+        // character: a line made of many short runs grows a run at a time.
         if (lineLength_ >= kLongLine && !text[i].isLowSurrogate()) {
             out += QStringView(text).mid(copied, i - copied);
             out += QLatin1Char('\n');
             copied = i;
+            changed = true;
             lineLength_ = 0;
         }
         ++lineLength_;
     }
-    if (copied == 0) {
+    if (!changed) {
         return text;
     }
     out += QStringView(text).mid(copied);
@@ -230,10 +239,30 @@ void TextPane::step(int budgetMs) {
     }
 }
 
+QString TextPane::grouped(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n')) {
+            // The piece's last line end stays one: a text that ends with
+            // one ends with an empty paragraph, as any view shows it.
+            if (blockLength_ < kShortLinesBlock && i + 1 < text.size()) {
+                text[i] = QChar::LineSeparator;
+                ++blockLength_;
+            } else {
+                blockLength_ = 0;
+            }
+        } else {
+            ++blockLength_;
+        }
+    }
+    return text;
+}
+
 bool TextPane::addPlain() {
     const std::string text = loader_->nextText(kPlainPieceBytes);
     if (!text.empty()) {
-        endOf(plain_->document()).insertText(broken(QString::fromStdString(text)));
+        // Lines longer than kLongLine broken first, so that a paragraph
+        // holds kShortLinesBlock + kLongLine characters at most.
+        endOf(plain_->document()).insertText(grouped(broken(QString::fromStdString(text))));
     }
     return !loader_->done();
 }

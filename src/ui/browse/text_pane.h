@@ -25,8 +25,11 @@ namespace harpoly::ui {
 // from the event loop, each bounded by the characters it lays out, so that
 // the window stays responsive while a big file loads. A line longer than a
 // few thousand characters (minified web files are one line) is broken into
-// lines of that length, which the view lays out one at a time. Rich text is
-// read and parsed on a thread of its own and then added in the same steps.
+// lines of that length, which the view lays out one at a time; short lines
+// of plain text share a paragraph of the view up to about a thousand
+// characters, so that a file of millions of lines is held in little more
+// than its text. Rich text is read and parsed on a thread of its own and
+// then added in the same steps.
 // Clearing the pane (a new preview) stops the loading and the parse. When
 // the file is not shown whole (beyond the limits, or changed while it
 // loaded) the last line says so.
@@ -62,6 +65,9 @@ private:
     // `text` as it is added at the end: a line break wherever the line it
     // continues would grow beyond kLongLine characters.
     QString broken(const QString& text);
+    // Plain text as it is added at the end: a line end turns into a line
+    // separator while the paragraph it ends is shorter than a bound.
+    QString grouped(QString text);
     // Inserts the runs gathered past kMaxFormattedRuns, in one piece.
     void flushPlainRest(QTextCursor& cursor);
     void parsed(std::uint64_t generation);
@@ -81,6 +87,8 @@ private:
     std::size_t runOffset_ = 0; // bytes of the run already added
     // Characters of the line being added (the last block).
     qsizetype lineLength_ = 0;
+    // Characters of the plain text's last paragraph.
+    qsizetype blockLength_ = 0;
     std::size_t formattedRuns_ = 0; // runs added with their own format
     QString plainRest_;             // runs past those, gathered for one insert
     QTimer steps_;

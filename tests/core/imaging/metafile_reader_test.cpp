@@ -153,6 +153,15 @@ TEST(MetafileSize, EachFormatStatesItsOwnPixelSize) {
         EXPECT_EQ(m.width, c.width);
         EXPECT_EQ(m.height, c.height);
         EXPECT_FALSE(m.cut);
+        // The header alone tells the same size, but for a plain WMF.
+        const std::optional<PixelSize> head = metafileHeaderSize(c.file);
+        if (c.format == MetafileFormat::Wmf) {
+            EXPECT_FALSE(head.has_value());
+        } else {
+            ASSERT_TRUE(head.has_value());
+            EXPECT_EQ(head->width, c.width);
+            EXPECT_EQ(head->height, c.height);
+        }
     }
 }
 
@@ -181,6 +190,7 @@ TEST(MetafileSize, DataWithoutAUsableSizeIsAnInvalidGraphic) {
     };
     for (const auto& [name, data] : cases) {
         EXPECT_EQ(invalidWhy(data), kind::InvalidGraphic) << name;
+        EXPECT_FALSE(metafileHeaderSize(data).has_value()) << name;
     }
 }
 

@@ -223,12 +223,14 @@ inline Bytes xorClipEmf(int count) {
         .finish();
 }
 
-// Text without a line break: words and blanks, as minified files are.
+// Text without a line break and without a place to break it, as a picture
+// inlined in base64 or a minified file without blanks is: a view that wraps
+// such a line looks for the end of the word at each of its lines.
 inline std::string oneLine(std::size_t bytes) {
     std::string text;
     text.reserve(bytes);
     while (text.size() < bytes) {
-        text += "a{color:red;margin:0 auto} ";
+        text += "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8";
     }
     text.resize(bytes);
     return text;
