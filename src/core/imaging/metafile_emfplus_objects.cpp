@@ -82,6 +82,10 @@ public:
         ByteReader r(data);
         const std::uint32_t penFlags = r.u32(8);
         PlusPen p;
+        // Without the flags that set them, lines end flat and corners are
+        // mitred.
+        p.pen.cap = LineCap::Flat;
+        p.pen.join = LineJoin::Miter;
         p.unit = r.u32(12);
         p.width = std::abs(std::bit_cast<float>(r.u32(16)));
         if (!std::isfinite(p.width)) {
