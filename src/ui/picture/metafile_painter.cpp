@@ -178,7 +178,7 @@ public:
             if (item.clip != clip_) {
                 setClip(item.clip);
             }
-            if (clipEmpty_) {
+            if (clipEmpty_ || !inBox(item.bounds, clipBox_)) {
                 continue;
             }
             switch (item.kind) {
@@ -190,11 +190,13 @@ public:
             case mf::ItemKind::Text:
                 if (item.index < d_.texts.size()) {
                     drawText(d_.texts[item.index]);
+                    forgetPainterState();
                 }
                 break;
             case mf::ItemKind::Bitmap:
                 if (item.index < d_.bitmaps.size()) {
                     drawBitmap(d_.bitmaps[item.index]);
+                    forgetPainterState();
                 }
                 break;
             }
@@ -202,11 +204,55 @@ public:
     }
 
 private:
+    // Shapes set the painter's pen, brush, mode and smoothing only when they
+    // change: each change makes the paint engine set its state up again,
+    // which costs more than drawing a small shape. Text and bitmaps set them
+    // their own way, after which nothing is taken as set.
+    enum class PenInUse : std::uint8_t { Unknown, None, Style };
+
+    void forgetPainterState() {
+        penInUse_ = PenInUse::Unknown;
+        brushInUse_.reset();
+        mode_.reset();
+        antialias_.reset();
+    }
+
+    void usePen(PenInUse wanted) {
+        if (penInUse_ != wanted) {
+            p_.setPen(wanted == PenInUse::Style ? pen_ : noPen_);
+            penInUse_ = wanted;
+        }
+    }
+
+    void useBrush(bool fill) {
+        if (brushInUse_ != fill) {
+            p_.setBrush(fill ? brush_ : QBrush());
+            brushInUse_ = fill;
+        }
+    }
+
+    void useMode(QPainter::CompositionMode mode, bool antialias) {
+        if (mode_ != mode) {
+            p_.setCompositionMode(mode);
+            mode_ = mode;
+        }
+        if (antialias_ != antialias) {
+            p_.setRenderHint(QPainter::Antialiasing, antialias);
+            antialias_ = antialias;
+        }
+    }
+
     bool pastDeadline() const { return deadline_ && std::chrono::steady_clock::now() > *deadline_; }
 
     bool inView(const mf::Box& b) const {
         return b.right >= visible_.left() && b.left <= visible_.right() &&
                b.bottom >= visible_.top() && b.top <= visible_.bottom();
+    }
+
+    // Whether `b` reaches into `box` (picture pixels).
+    static bool inBox(const mf::Box& b, const QRectF& box) {
+        return b.right >= box.left() && b.left <= box.right() && b.bottom >= box.top() &&
+               b.top <= box.bottom();
     }
 
     bool spanValid(const mf::PathSpan& s) const {
@@ -376,14 +422,17 @@ private:
         if (index < 0 || static_cast<std::size_t>(index) >= clips_.size()) {
             p_.setClipRect(pictureBox_);
             clipEmpty_ = false;
+            clipBox_ = pictureBox_;
         } else {
             const Region& r = region(index);
             if (r.isRect) {
                 p_.setClipRect(r.rect);
                 clipEmpty_ = r.rect.isEmpty();
+                clipBox_ = r.rect;
             } else {
                 p_.setClipPath(r.path);
                 clipEmpty_ = r.path.isEmpty();
+                clipBox_ = r.path.boundingRect();
             }
         }
     }
@@ -409,6 +458,8 @@ private:
                          : s.pen.join == mf::LineJoin::Miter ? Qt::MiterJoin
                                                              : Qt::RoundJoin);
         pen_ = pen;
+        penInUse_ = PenInUse::Unknown;
+        brushInUse_.reset();
         switch (s.brush.style) {
         case mf::BrushStyle::None:
             brush_ = Qt::NoBrush;
@@ -455,8 +506,7 @@ private:
         applyStyle(shape.style);
         useTargetTransform();
         const QPainter::CompositionMode mode = shapeMode(shape.op);
-        p_.setCompositionMode(mode);
-        p_.setRenderHint(QPainter::Antialiasing, smoothEdges_ && !isRasterOp(mode));
+        useMode(mode, smoothEdges_ && !isRasterOp(mode));
         const mf::FillRule rule = d_.styles[shape.style].fillRule;
         bool closed = false;
         std::optional<QPolygonF> polygon = simplePolygon(shape.path, closed);
@@ -469,8 +519,8 @@ private:
         // its coordinates, so it is drawn half a pixel further on.
         const bool together = shape.fill && shape.stroke && !thinPen_;
         if (shape.fill) {
-            p_.setPen(together ? pen_ : QPen(Qt::NoPen));
-            p_.setBrush(brush_);
+            usePen(together ? PenInUse::Style : PenInUse::None);
+            useBrush(true);
             if (polygon) {
                 p_.drawPolygon(*polygon, toFillRule(rule));
             } else {
@@ -483,8 +533,8 @@ private:
         if (!shape.stroke) {
             return;
         }
-        p_.setPen(pen_);
-        p_.setBrush(Qt::NoBrush);
+        usePen(PenInUse::Style);
+        useBrush(false);
         const QPointF shift = thinPen_ ? halfPixel_ : QPointF();
         if (polygon) {
             polygon->translate(shift);
@@ -708,9 +758,15 @@ private:
     std::vector<std::optional<QImage>> images_;
     std::int32_t clip_ = -2;
     bool clipEmpty_ = false;
+    QRectF clipBox_; // what the clip lets through lies inside this
     std::uint32_t style_ = UINT32_MAX;
     QPen pen_;
     QBrush brush_;
+    const QPen noPen_{Qt::NoPen};
+    PenInUse penInUse_ = PenInUse::Unknown;
+    std::optional<bool> brushInUse_;
+    std::optional<QPainter::CompositionMode> mode_;
+    std::optional<bool> antialias_;
     bool thinPen_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
