@@ -277,6 +277,30 @@ void MetafileRenderTest::recordFamilies_data() {
                .rectangle(0, 0, 100, 100)
                .finish()
         << Probes{{50, 50, kRed}, {95, 95, kWhite}};
+    // Brush objects of EMF+ filling the whole picture (FillRects with brush 1).
+    const auto plusFill = [](EmfPlusRecords plus) {
+        return EmfBuilder(100, 100)
+            .comment(
+                plus.record(0x400A, 0, joined(words({1, 1}), floats({0, 0, 100, 100}))).comment())
+            .finish();
+    };
+    QTest::newRow("EMF+ linear gradient, clamped")
+        << plusFill(EmfPlusRecords().header(false).linearGradient(1, {20, 0, 60, 100}, kRed, kBlue,
+                                                                  0, {}, 4))
+        << Probes{{5, 50, kRed}, {50, 50, 0xFF800080}, {95, 50, kBlue}};
+    QTest::newRow("EMF+ linear gradient, tiled")
+        << plusFill(EmfPlusRecords().header(false).linearGradient(1, {0, 0, 50, 100}, kRed, kBlue))
+        << Probes{{2, 50, kRed}, {48, 50, kBlue}, {52, 50, kRed}, {98, 50, kBlue}};
+    QTest::newRow("EMF+ path gradient")
+        << plusFill(EmfPlusRecords().header(false).pathGradient(
+               1, kWhite, 50, 50, kBlue, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}))
+        << Probes{{50, 50, kWhite}, {50, 25, 0xFF8080FF}, {50, 1, kBlue}, {1, 1, kBlue}};
+    QTest::newRow("EMF+ texture brush, scaled by the world transform")
+        << plusFill(EmfPlusRecords()
+                        .header(false)
+                        .record(0x402E, 0, floats({25, 25}))
+                        .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}))
+        << Probes{{12, 12, kRed}, {37, 12, kGreen}, {12, 37, kBlue}, {62, 62, kRed}};
     QTest::newRow("EMF+ comment before the fallback records")
         << filledWith(0xFF0000)
                .comment({'E', 'M', 'F', '+', 1, 0x40, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0})

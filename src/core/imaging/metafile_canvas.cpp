@@ -996,6 +996,32 @@ bool Canvas::reservePixels(long long pixels) {
     return true;
 }
 
+std::int32_t Canvas::addShading(Shading shading) {
+    if (out_.shadings.size() >= limits_.items) {
+        cut();
+        return -1;
+    }
+    out_.shadings.push_back(std::move(shading));
+    return static_cast<std::int32_t>(out_.shadings.size() - 1);
+}
+
+bool Canvas::setGlyphs(std::size_t textsBefore, std::span<const std::uint32_t> glyphs,
+                       bool keepText) {
+    for (std::size_t i = textsBefore; i < out_.texts.size(); ++i) {
+        const std::size_t cost = glyphs.size() * sizeof(std::uint32_t);
+        if (cost > limits_.textBytes - std::min(textBytes_, limits_.textBytes)) {
+            cut();
+            return false;
+        }
+        textBytes_ += cost;
+        out_.texts[i].glyphs.assign(glyphs.begin(), glyphs.end());
+        if (!keepText) {
+            out_.texts[i].text.clear();
+        }
+    }
+    return true;
+}
+
 std::int32_t Canvas::addImage(RgbaImage image) {
     out_.images.push_back(std::move(image));
     return static_cast<std::int32_t>(out_.images.size() - 1);

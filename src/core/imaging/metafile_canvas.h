@@ -202,6 +202,15 @@ public:
     std::int32_t addImage(RgbaImage image);
     void bitmap(double x, double y, double w, double h, std::int32_t image, int srcX, int srcY,
                 int srcW, int srcH, RasterOp op, std::uint8_t alpha = 255);
+    // A gradient or texture for a shaded brush (Brush::shading), in picture
+    // pixels; -1, and the picture cut, when the drawing holds as many as it
+    // may hold items.
+    std::int32_t addShading(Shading shading);
+    // Glyph numbers of the font for the texts drawn since there were
+    // `textsBefore` (Text::glyphs); false, and the picture cut, past the text
+    // budget.
+    std::size_t textCount() const { return out_.texts.size(); }
+    bool setGlyphs(std::size_t textsBefore, std::span<const std::uint32_t> glyphs, bool keepText);
     // A rectangle filled by a raster operation without a source: PATCOPY,
     // PATINVERT, BLACKNESS, WHITENESS, DSTINVERT (ternary code's high byte).
     void patBlt(double x, double y, double w, double h, std::uint32_t rop);

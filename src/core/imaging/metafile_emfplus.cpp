@@ -207,6 +207,7 @@ struct EmfPlusPlayer::State {
 
     void storeObject(int slot, unsigned type, std::span<const std::uint8_t> data) {
         objects[static_cast<std::size_t>(slot)] = readPlusObject(type, data, canvas);
+        objectNumber[static_cast<std::size_t>(slot)] = ++objectsStored;
     }
 
     void objectRecord() {
@@ -261,20 +262,69 @@ struct EmfPlusPlayer::State {
 
     // ------------------------------------------------------------ drawing
 
-    // The brush of a fill record: an ARGB colour or a brush object.
-    std::optional<Brush> fillBrush(std::uint32_t field) const {
+    // The brush of a fill record: an ARGB colour or a brush object (whose
+    // gradient or texture `shadingOf` then names).
+    std::optional<Brush> fillBrush(std::uint32_t field) {
+        shadingOf = nullptr;
         if (flags & kColourBrush) {
             return Brush{BrushStyle::Solid, Colour(field)};
         }
-        if (const Brush* b = object<Brush>(field)) {
-            return *b;
+        if (const PlusBrush* b = object<PlusBrush>(field)) {
+            if (b->shading) {
+                shadingOf = &*b->shading;
+                shadingSlot = field;
+            }
+            return b->brush;
         }
         return std::nullopt;
     }
 
+    // The gradient or texture of the last brush object fillBrush() found,
+    // and the slot it came from; nullptr for a plain brush.
+    const Shading* shadingOf = nullptr;
+    std::uint32_t shadingSlot = 0;
+    // Each object stored gets a new number, so that a shading added to the
+    // drawing is used again while its object and the transform stay.
+    std::uint64_t objectsStored = 0;
+    std::array<std::uint64_t, kObjectSlots> objectNumber{};
+    struct LastShading {
+        std::uint64_t object = 0;
+        Matrix toPicture;
+        std::int32_t index = -1;
+    } lastShading;
+
+    // The shading of the brush in picture pixels, added to the drawing once
+    // for each object and transform.
+    std::int32_t shadingIndex(const Shading& shading, std::uint64_t object) {
+        const Matrix& now = canvas.toPicture();
+        const LastShading& last = lastShading;
+        if (last.index >= 0 && last.object == object && last.toPicture.m11 == now.m11 &&
+            last.toPicture.m12 == now.m12 && last.toPicture.m21 == now.m21 &&
+            last.toPicture.m22 == now.m22 && last.toPicture.dx == now.dx &&
+            last.toPicture.dy == now.dy) {
+            return last.index;
+        }
+        Shading mapped = shading;
+        const float* m = shading.toPicture;
+        const Matrix own = Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}.then(now);
+        const double v[6] = {own.m11, own.m12, own.m21, own.m22, own.dx, own.dy};
+        for (int i = 0; i < 6; ++i) {
+            mapped.toPicture[i] =
+                static_cast<float>(std::isfinite(v[i]) ? std::clamp(v[i], -1e9, 1e9) : 0);
+        }
+        lastShading = {object, now, canvas.addShading(std::move(mapped))};
+        return lastShading.index;
+    }
+
     // Sets the canvas up to fill with `brush` (no outline).
-    void useBrush(const Brush& brush, FillRule rule) {
+    void useBrush(Brush brush, FillRule rule) {
         applyTransform();
+        if (brush.style == BrushStyle::Shaded && shadingOf) {
+            brush.shading = shadingIndex(*shadingOf, objectNumber[shadingSlot]);
+        }
+        if (brush.shading < 0 && brush.style == BrushStyle::Shaded) {
+            brush.style = BrushStyle::Solid;
+        }
         DcState& dc = canvas.dc();
         dc.brush = brush;
         dc.pen.style = PenStyle::None;

@@ -48,34 +48,267 @@ class ObjectReader {
 public:
     explicit ObjectReader(Canvas& canvas) : canvas(canvas) {}
 
-    std::optional<Brush> brushAt(std::span<const std::uint8_t> data) {
+    // A brush; `colourOnly` (a pen's brush) leaves a texture's image undecoded.
+    std::optional<PlusBrush> brushAt(std::span<const std::uint8_t> data, bool colourOnly = false) {
         ByteReader r(data);
         const std::uint32_t type = r.u32(4);
-        Brush b{BrushStyle::Solid, Colour(r.u32(8))};
+        PlusBrush b{Brush{BrushStyle::Solid, Colour(r.u32(8))}, std::nullopt};
         switch (type) {
         case 0:
             break;
         case 1: { // hatch: style, fore, back
             const std::uint32_t style = r.u32(8);
-            b.style = BrushStyle::Hatch;
-            b.hatch = style <= 5 ? static_cast<Hatch>(style) : Hatch::Cross;
-            b.colour = Colour(r.u32(12));
+            b.brush.style = BrushStyle::Hatch;
+            b.brush.hatch = style <= 5 ? static_cast<Hatch>(style) : Hatch::Cross;
+            b.brush.colour = Colour(r.u32(12));
             break;
         }
-        case 3: // path gradient: its centre colour
-            b.colour = Colour(r.u32(16));
+        case 2:
+            b.brush.colour = 0xFF808080u;
+            if (!colourOnly) {
+                b.shading = textureAt(data);
+            }
             break;
-        case 4: // linear gradient: between its two colours
-            b.colour = mix(Colour(r.u32(32)), Colour(r.u32(36)));
+        case 3:
+            b.brush.colour = Colour(r.u32(16));
+            b.shading = pathGradientAt(data);
             break;
-        default: // a texture
-            b.colour = 0xFF808080u;
+        case 4:
+            b.brush.colour = mix(Colour(r.u32(32)), Colour(r.u32(36)));
+            b.shading = linearGradientAt(data);
+            break;
+        default:
+            b.brush.colour = 0xFF808080u;
             break;
         }
         if (!r.ok()) {
             return std::nullopt;
         }
+        if (b.shading) {
+            b.brush.style = BrushStyle::Shaded;
+        }
         return b;
+    }
+
+    // Gradients: their own coordinates onto the world, after the brush's
+    // transform when it has one.
+    static constexpr std::uint32_t kBrushPath = 0x01;
+    static constexpr std::uint32_t kBrushTransform = 0x02;
+    static constexpr std::uint32_t kBrushPresetColours = 0x04;
+    static constexpr std::uint32_t kBrushBlendH = 0x08;
+    static constexpr std::uint32_t kBrushBlendV = 0x10;
+    static constexpr std::size_t kMaxStops = 1024;
+
+    static Spread spreadOf(std::uint32_t wrap) {
+        switch (wrap) {
+        case 0:
+        case 2:
+            return Spread::Repeat;
+        case 1:
+        case 3:
+            return Spread::Reflect;
+        default:
+            return Spread::Pad;
+        }
+    }
+
+    static float finiteF(std::uint32_t bits) {
+        const float v = std::bit_cast<float>(bits);
+        return std::isfinite(v) ? v : 0.0f;
+    }
+
+    static Matrix matrixAt(ByteReader& r, std::size_t at) {
+        const Matrix m{finiteF(r.u32(at)),      finiteF(r.u32(at + 4)),  finiteF(r.u32(at + 8)),
+                       finiteF(r.u32(at + 12)), finiteF(r.u32(at + 16)), finiteF(r.u32(at + 20))};
+        return m.determinant() != 0 ? m : Matrix{};
+    }
+
+    static void setMatrix(Shading& s, const Matrix& m) {
+        const double v[6] = {m.m11, m.m12, m.m21, m.m22, m.dx, m.dy};
+        for (int i = 0; i < 6; ++i) {
+            s.toPicture[i] = static_cast<float>(std::clamp(v[i], -1e9, 1e9));
+        }
+    }
+
+    static Colour lerp(Colour a, Colour b, double t) {
+        t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+        Colour out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const double from = a >> shift & 0xFFu, to = b >> shift & 0xFFu;
+            out |= static_cast<Colour>(std::lround(from + (to - from) * t)) << shift;
+        }
+        return out;
+    }
+
+    // The colours along a gradient from `from` (offset 0) to `to` (offset
+    // 1), or as preset colours or blend factors at `at` say; `reversed` when
+    // positions count from the far end (path gradients: from the boundary).
+    // The bytes they take, or nothing when they overrun the data.
+    static std::optional<std::size_t> stopsAt(ByteReader& r, std::size_t at, std::uint32_t flags,
+                                              Colour from, Colour to, bool reversed,
+                                              std::vector<GradientStop>& stops) {
+        stops.clear();
+        if (!(flags & (kBrushPresetColours | kBrushBlendH | kBrushBlendV))) {
+            stops = {{0, from}, {1, to}};
+            return 0;
+        }
+        const std::uint32_t count = r.u32(at);
+        if (!r.ok() || count == 0 || count > kMaxStops) {
+            return std::nullopt;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float position =
+                std::clamp(finiteF(r.u32(at + 4 + 4 * std::size_t{i})), 0.0f, 1.0f);
+            const std::uint32_t value = r.u32(at + 4 + 4 * std::size_t{count + i});
+            const Colour colour =
+                flags & kBrushPresetColours ? Colour(value) : lerp(from, to, finiteF(value));
+            stops.push_back({reversed ? 1 - position : position, colour});
+        }
+        if (!r.ok()) {
+            return std::nullopt;
+        }
+        std::stable_sort(
+            stops.begin(), stops.end(),
+            [](const GradientStop& a, const GradientStop& b) { return a.offset < b.offset; });
+        return 4 + 8 * std::size_t{count};
+    }
+
+    std::optional<Shading> linearGradientAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t flags = r.u32(8);
+        Shading s;
+        s.kind = ShadingKind::Linear;
+        s.spread = spreadOf(r.u32(12));
+        const double x = finiteF(r.u32(16)), y = finiteF(r.u32(20));
+        const double w = finiteF(r.u32(24)), h = finiteF(r.u32(28));
+        std::size_t at = 48;
+        Matrix brush;
+        if (flags & kBrushTransform) {
+            brush = matrixAt(r, at);
+            at += 24;
+        }
+        if (!r.ok() || w == 0 || h == 0 ||
+            !stopsAt(r, at, flags, Colour(r.u32(32)), Colour(r.u32(36)), false, s.stops)) {
+            return std::nullopt;
+        }
+        setMatrix(s, Matrix{w, 0, 0, h, x, y}.then(brush));
+        return s;
+    }
+
+    // A path gradient as a radial one: from its centre point out to the
+    // ellipse that fits the box of its boundary.
+    std::optional<Shading> pathGradientAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t flags = r.u32(8);
+        Shading s;
+        s.kind = ShadingKind::Radial;
+        s.spread = Spread::Pad;
+        const Colour centreColour = Colour(r.u32(16));
+        const double cx = finiteF(r.u32(20)), cy = finiteF(r.u32(24));
+        const std::uint32_t surrounding = r.u32(28);
+        if (!r.ok() || surrounding > kMaxStops) {
+            return std::nullopt;
+        }
+        double sum[4] = {};
+        for (std::uint32_t i = 0; i < surrounding; ++i) {
+            const Colour c = Colour(r.u32(32 + 4 * std::size_t{i}));
+            for (int k = 0; k < 4; ++k) {
+                sum[k] += c >> (8 * k) & 0xFFu;
+            }
+        }
+        Colour edge = centreColour;
+        if (surrounding > 0) {
+            edge = 0;
+            for (int k = 0; k < 4; ++k) {
+                edge |= static_cast<Colour>(std::lround(sum[k] / surrounding)) << (8 * k);
+            }
+        }
+        std::size_t at = 32 + 4 * std::size_t{surrounding};
+        std::vector<DPoint> boundary;
+        if (flags & kBrushPath) {
+            const std::uint32_t size = r.u32(at);
+            if (!r.ok() || size > data.size() - std::min(data.size(), at + 4)) {
+                return std::nullopt;
+            }
+            std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));
+            if (!path) {
+                return std::nullopt;
+            }
+            boundary = std::move(path->points);
+            at += 4 + size;
+        } else {
+            const std::uint32_t count = r.u32(at);
+            if (!r.ok() || !readPlusPoints(data, at + 4, count, boundary, 0)) {
+                return std::nullopt;
+            }
+            at += 4 + 8 * std::size_t{count};
+        }
+        if (boundary.empty()) {
+            return std::nullopt;
+        }
+        Box box{float(boundary[0].x), float(boundary[0].y), float(boundary[0].x),
+                float(boundary[0].y)};
+        for (const DPoint& p : boundary) {
+            box.left = std::min(box.left, float(p.x));
+            box.top = std::min(box.top, float(p.y));
+            box.right = std::max(box.right, float(p.x));
+            box.bottom = std::max(box.bottom, float(p.y));
+        }
+        const double rx = (double(box.right) - box.left) / 2;
+        const double ry = (double(box.bottom) - box.top) / 2;
+        if (!(rx > 0) || !(ry > 0)) {
+            return std::nullopt;
+        }
+        Matrix brush;
+        if (flags & kBrushTransform) {
+            brush = matrixAt(r, at);
+            at += 24;
+        }
+        // Positions count from the boundary; blend factors are the share of
+        // the centre colour.
+        if (!stopsAt(r, at, flags, edge, centreColour, true, s.stops)) {
+            return std::nullopt;
+        }
+        if (!(flags & (kBrushPresetColours | kBrushBlendH | kBrushBlendV))) {
+            s.stops = {{0, centreColour}, {1, edge}};
+        }
+        const double ox = box.left + rx, oy = box.top + ry;
+        // The centre point in the unit circle's coordinates, kept inside it.
+        double fx = (cx - ox) / rx, fy = (cy - oy) / ry;
+        const double reach = std::hypot(fx, fy);
+        if (!std::isfinite(reach)) {
+            fx = fy = 0;
+        } else if (reach > 0.99) {
+            fx *= 0.99 / reach;
+            fy *= 0.99 / reach;
+        }
+        s.focus = {float(fx), float(fy)};
+        setMatrix(s, Matrix{rx, 0, 0, ry, ox, oy}.then(brush));
+        return s;
+    }
+
+    std::optional<Shading> textureAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t flags = r.u32(8);
+        Shading s;
+        s.kind = ShadingKind::Texture;
+        s.spread = Spread::Repeat;
+        std::size_t at = 16;
+        Matrix brush;
+        if (flags & kBrushTransform) {
+            brush = matrixAt(r, at);
+            at += 24;
+        }
+        if (!r.ok() || at > data.size()) {
+            return std::nullopt;
+        }
+        const std::optional<PlusImage> image = imageAt(data.subspan(at));
+        if (!image || image->image < 0) {
+            return std::nullopt;
+        }
+        s.image = image->image;
+        setMatrix(s, brush);
+        return s;
     }
 
     std::optional<PlusPen> penAt(std::span<const std::uint8_t> data) {
@@ -141,8 +374,8 @@ public:
         if (!r.ok() || at > data.size()) {
             return std::nullopt;
         }
-        if (const std::optional<Brush> b = brushAt(data.subspan(at))) {
-            p.pen.colour = b->colour;
+        if (const std::optional<PlusBrush> b = brushAt(data.subspan(at), true)) {
+            p.pen.colour = b->brush.colour;
         }
         p.pen.geometric = true;
         return p;
@@ -475,7 +708,7 @@ PlusObject readPlusObject(unsigned type, std::span<const std::uint8_t> data, Can
     switch (type) {
     case 1:
         if (auto b = reader.brushAt(data)) {
-            made = *b;
+            made = std::move(*b);
         }
         break;
     case 2:

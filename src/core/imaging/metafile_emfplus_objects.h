@@ -28,6 +28,14 @@ struct PlusPen {
     unsigned unit = 0;
 };
 
+// A brush: its colour (for a gradient or texture, the one colour that
+// stands for it) and, for those, how it shades, in world units
+// (Shading::toPicture then maps its own coordinates into the world).
+struct PlusBrush {
+    Brush brush;
+    std::optional<Shading> shading;
+};
+
 struct PlusPath {
     std::vector<DPoint> points;
     std::vector<std::uint8_t> types; // PT_MOVETO, PT_LINETO, PT_BEZIERTO | PT_CLOSEFIGURE
@@ -64,7 +72,7 @@ struct PlusRegion {
     std::vector<Step> steps;
 };
 
-using PlusObject = std::variant<std::monostate, Brush, PlusPen, PlusPath, PlusImage, PlusFont,
+using PlusObject = std::variant<std::monostate, PlusBrush, PlusPen, PlusPath, PlusImage, PlusFont,
                                 PlusFormat, PlusRegion>;
 
 // `count` points at `at` of `data` in the form `how` says (kPlusCompressed,

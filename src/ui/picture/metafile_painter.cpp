@@ -475,12 +475,63 @@ private:
                 brush_ = QBrush(Qt::gray);
             }
             break;
+        case mf::BrushStyle::Shaded:
+            brush_ = shadedBrush(s.brush);
+            break;
         default:
             brush_ = QBrush(toColour(s.brush.colour));
             break;
         }
         p_.setBackgroundMode(s.opaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
         p_.setBackground(toColour(s.background));
+    }
+
+    // A gradient or texture brush in picture pixels; the brush's own colour
+    // where its shading is missing or cannot be drawn.
+    QBrush shadedBrush(const mf::Brush& b) {
+        const QBrush plain(toColour(b.colour));
+        if (b.shading < 0 || static_cast<std::size_t>(b.shading) >= d_.shadings.size()) {
+            return plain;
+        }
+        const mf::Shading& sh = d_.shadings[static_cast<std::size_t>(b.shading)];
+        const float* m = sh.toPicture;
+        const QTransform toPicture(m[0], m[1], m[2], m[3], m[4], m[5]);
+        if (!toPicture.isInvertible()) {
+            return plain;
+        }
+        QBrush out;
+        if (sh.kind == mf::ShadingKind::Texture) {
+            if (sh.image < 0 || static_cast<std::size_t>(sh.image) >= images_.size() ||
+                image(static_cast<std::size_t>(sh.image)).isNull()) {
+                return plain;
+            }
+            out = QBrush(image(static_cast<std::size_t>(sh.image)));
+        } else {
+            QGradientStops stops;
+            for (const mf::GradientStop& stop : sh.stops) {
+                stops.append({std::clamp<double>(stop.offset, 0, 1), toColour(stop.colour)});
+            }
+            if (stops.isEmpty()) {
+                return plain;
+            }
+            const QGradient::Spread spread =
+                sh.spread == mf::Spread::Repeat    ? QGradient::RepeatSpread
+                : sh.spread == mf::Spread::Reflect ? QGradient::ReflectSpread
+                                                   : QGradient::PadSpread;
+            if (sh.kind == mf::ShadingKind::Linear) {
+                QLinearGradient g(0, 0, 1, 0);
+                g.setStops(stops);
+                g.setSpread(spread);
+                out = QBrush(g);
+            } else {
+                QRadialGradient g(QPointF(0, 0), 1, QPointF(sh.focus.x, sh.focus.y));
+                g.setStops(stops);
+                g.setSpread(spread);
+                out = QBrush(g);
+            }
+        }
+        out.setTransform(toPicture);
+        return out;
     }
 
     const QImage& image(std::size_t index) {

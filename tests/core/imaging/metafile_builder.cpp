@@ -500,6 +500,69 @@ EmfPlusRecords& EmfPlusRecords::font(std::uint8_t id, float emSize, const std::u
     return record(0x4008, static_cast<std::uint16_t>(6 << 8 | id), data);
 }
 
+EmfPlusRecords& EmfPlusRecords::linearGradient(std::uint8_t id, std::initializer_list<float> rect,
+                                               std::uint32_t from, std::uint32_t to,
+                                               std::uint32_t flags, const Bytes& optional,
+                                               std::uint32_t wrap) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 4); // linear gradient
+    put32(data, flags);
+    put32(data, wrap);
+    for (const float v : rect) {
+        putFloat(data, v);
+    }
+    put32(data, from);
+    put32(data, to);
+    put32(data, 0); // reserved
+    put32(data, 0);
+    data.insert(data.end(), optional.begin(), optional.end());
+    return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), data);
+}
+
+EmfPlusRecords& EmfPlusRecords::pathGradient(std::uint8_t id, std::uint32_t centre, float cx,
+                                             float cy, std::uint32_t surround,
+                                             const std::vector<std::pair<float, float>>& boundary,
+                                             std::uint32_t flags, const Bytes& optional) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 3); // path gradient
+    put32(data, flags);
+    put32(data, 0); // wrap: tile
+    put32(data, centre);
+    putFloat(data, cx);
+    putFloat(data, cy);
+    put32(data, 1); // one surrounding colour
+    put32(data, surround);
+    put32(data, static_cast<std::uint32_t>(boundary.size()));
+    for (const auto& [x, y] : boundary) {
+        putFloat(data, x);
+        putFloat(data, y);
+    }
+    data.insert(data.end(), optional.begin(), optional.end());
+    return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), data);
+}
+
+EmfPlusRecords& EmfPlusRecords::textureBrush(std::uint8_t id, int width,
+                                             const std::vector<std::uint32_t>& argb) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 2); // texture
+    put32(data, 0); // no optional data
+    put32(data, 0); // wrap: tile
+    const int height = static_cast<int>(argb.size()) / width;
+    // The image object: a bitmap of 32-bit ARGB pixels.
+    for (const std::uint32_t v : {kGdiPlusVersion, 1u, static_cast<std::uint32_t>(width),
+                                  static_cast<std::uint32_t>(height),
+                                  static_cast<std::uint32_t>(width * 4), 0x0026200Au, 0u}) {
+        put32(data, v);
+    }
+    for (const std::uint32_t p : argb) {
+        put32(data, p);
+    }
+    return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), data);
+}
+
 Bytes EmfPlusRecords::comment() const {
     Bytes out;
     put32(out, 0x2B464D45u);

@@ -114,6 +114,21 @@ public:
     EmfPlusRecords& path(std::uint8_t id, const std::vector<std::pair<float, float>>& points,
                          bool closed);
     EmfPlusRecords& font(std::uint8_t id, float emSize, const std::u16string& family);
+    // Gradient brushes: `optional` holds the optional fields that `flags`
+    // announce (a transform, blend colours or factors), `wrap` the wrap mode
+    // (0 tile ... 4 clamp). A linear gradient from `from` to `to` across the
+    // rectangle (x, y, width, height).
+    EmfPlusRecords& linearGradient(std::uint8_t id, std::initializer_list<float> rect,
+                                   std::uint32_t from, std::uint32_t to, std::uint32_t flags = 0,
+                                   const Bytes& optional = {}, std::uint32_t wrap = 0);
+    // From `centre` at (cx, cy) out to `surround` at the polygon `boundary`.
+    EmfPlusRecords& pathGradient(std::uint8_t id, std::uint32_t centre, float cx, float cy,
+                                 std::uint32_t surround,
+                                 const std::vector<std::pair<float, float>>& boundary,
+                                 std::uint32_t flags = 0, const Bytes& optional = {});
+    // A texture of 32-bit ARGB pixels, row by row, `width` to a row.
+    EmfPlusRecords& textureBrush(std::uint8_t id, int width,
+                                 const std::vector<std::uint32_t>& argb);
     // The comment data: the EMF+ identifier and the records.
     Bytes comment() const;
 

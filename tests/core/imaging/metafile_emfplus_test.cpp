@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace harpoly {
 namespace {
@@ -195,6 +197,123 @@ TEST(EmfPlus, ClipsAndResetsClip) {
     ASSERT_GE(m.drawing.items[0].clip, 0);
     expectBox(pathBox(m, m.drawing.clips.at(m.drawing.items[0].clip).path), 0, 0, 50, 50);
     EXPECT_EQ(m.drawing.items[1].clip, -1);
+}
+
+// Gradient and texture brushes become shadings in picture pixels: where their
+// own coordinates land, and their colours.
+TEST(EmfPlus, GradientAndTextureBrushesShade) {
+    struct Case {
+        const char* name;
+        EmfPlusRecords plus;
+        mf::ShadingKind kind;
+        mf::Spread spread;
+        // Where the shading's (0, 0), (1, 0) and (0, 1) land.
+        std::array<mf::Point, 3> mapped;
+        std::vector<mf::GradientStop> stops;
+        mf::Point focus;
+    };
+    const std::uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    const auto fill = [](EmfPlusRecords p) {
+        return p.record(kFillRects, 0, join(u32s({1, 1}), floats({0, 0, 100, 100})));
+    };
+    // Blend colours: red at 0, white at 0.25, blue at 1, given out of order.
+    const Bytes preset = join(u32s({3}), join(floats({1, 0, 0.25f}), u32s({blue, red, white})));
+    // Blend factors: halfway at 0.5 the colour is still 80% the first one.
+    const Bytes factors = join(u32s({3}), floats({0, 0.5f, 1, 0, 0.2f, 1}));
+    const Bytes turned = floats({0, 1, -1, 0, 0, 0}); // a quarter turn
+    std::vector<Case> cases = {
+        {"linear: across its rectangle, repeated beyond it",
+         fill(EmfPlusRecords().header(false).linearGradient(1, {10, 20, 40, 10}, red, blue)),
+         mf::ShadingKind::Linear,
+         mf::Spread::Repeat,
+         {{{10, 20}, {50, 20}, {10, 30}}},
+         {{0, red}, {1, blue}},
+         {}},
+        {"linear under a world scale, clamped",
+         fill(EmfPlusRecords()
+                  .header(false)
+                  .record(kScale, 0, floats({2, 2}))
+                  .linearGradient(1, {10, 20, 40, 10}, red, blue, 0, {}, 4)),
+         mf::ShadingKind::Linear,
+         mf::Spread::Pad,
+         {{{20, 40}, {100, 40}, {20, 60}}},
+         {{0, red}, {1, blue}},
+         {}},
+        {"linear turned by its own transform, flipped tiles, blend colours in order",
+         fill(EmfPlusRecords().header(false).linearGradient(1, {0, 0, 10, 10}, red, blue, 0x06,
+                                                            join(turned, preset), 1)),
+         mf::ShadingKind::Linear,
+         mf::Spread::Reflect,
+         {{{0, 0}, {0, 10}, {-10, 0}}},
+         {{0, red}, {0.25f, white}, {1, blue}},
+         {}},
+        {"linear with blend factors",
+         fill(EmfPlusRecords().header(false).linearGradient(1, {0, 0, 10, 10}, 0xFF000000u,
+                                                            0xFF0000FAu, 0x08, factors)),
+         mf::ShadingKind::Linear,
+         mf::Spread::Repeat,
+         {{{0, 0}, {10, 0}, {0, 10}}},
+         {{0, 0xFF000000u}, {0.5f, 0xFF000032u}, {1, 0xFF0000FAu}},
+         {}},
+        {"path gradient: centre to the ellipse in its boundary's box, off-centre focus",
+         fill(EmfPlusRecords().header(false).pathGradient(1, white, 30, 10, blue,
+                                                          {{0, 0}, {40, 0}, {40, 20}, {0, 20}})),
+         mf::ShadingKind::Radial,
+         mf::Spread::Pad,
+         {{{20, 10}, {40, 10}, {20, 20}}},
+         {{0, white}, {1, blue}},
+         {0.5f, 0}},
+        {"path gradient with blend factors counted from the boundary",
+         fill(EmfPlusRecords().header(false).pathGradient(1, 0xFF0000FAu, 20, 10, 0xFF000000u,
+                                                          {{0, 0}, {40, 0}, {40, 20}, {0, 20}},
+                                                          0x08, factors)),
+         mf::ShadingKind::Radial,
+         mf::Spread::Pad,
+         {{{20, 10}, {40, 10}, {20, 20}}},
+         {{0, 0xFF0000FAu}, {0.5f, 0xFF000032u}, {1, 0xFF000000u}},
+         {}},
+        {"texture: one image pixel a world unit",
+         fill(EmfPlusRecords()
+                  .header(false)
+                  .record(kTranslate, 0, floats({5, 7}))
+                  .textureBrush(1, 2, {red, blue, white, red})),
+         mf::ShadingKind::Texture,
+         mf::Spread::Repeat,
+         {{{5, 7}, {6, 7}, {5, 8}}},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = readMetafile(file(c.plus, false));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        const mf::Brush& brush = m.drawing.styles.at(m.drawing.shapes[0].style).brush;
+        ASSERT_EQ(brush.style, mf::BrushStyle::Shaded);
+        const mf::Shading& sh = m.drawing.shadings.at(static_cast<std::size_t>(brush.shading));
+        EXPECT_EQ(sh.kind, c.kind);
+        EXPECT_EQ(sh.spread, c.spread);
+        const float* t = sh.toPicture;
+        const auto map = [t](float x, float y) {
+            return mf::Point{t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]};
+        };
+        const mf::Point got[3] = {map(0, 0), map(1, 0), map(0, 1)};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(got[i].x, c.mapped[i].x, 0.01) << i;
+            EXPECT_NEAR(got[i].y, c.mapped[i].y, 0.01) << i;
+        }
+        ASSERT_EQ(sh.stops.size(), c.stops.size());
+        for (std::size_t i = 0; i < c.stops.size(); ++i) {
+            EXPECT_NEAR(sh.stops[i].offset, c.stops[i].offset, 0.001) << i;
+            EXPECT_EQ(sh.stops[i].colour, c.stops[i].colour) << i;
+        }
+        EXPECT_NEAR(sh.focus.x, c.focus.x, 0.001);
+        EXPECT_NEAR(sh.focus.y, c.focus.y, 0.001);
+        if (c.kind == mf::ShadingKind::Texture) {
+            const RgbaImage& image = m.drawing.images.at(static_cast<std::size_t>(sh.image));
+            EXPECT_EQ(image.width, 2);
+            EXPECT_EQ(image.at(1, 0), blue);
+        }
+    }
 }
 
 // The seeds of the fuzz target: every record family, drawn whole.
