@@ -301,6 +301,25 @@ void MetafileRenderTest::recordFamilies_data() {
                         .record(0x402E, 0, floats({25, 25}))
                         .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}))
         << Probes{{12, 12, kRed}, {37, 12, kGreen}, {12, 37, kBlue}, {62, 62, kRed}};
+    QTest::newRow("gradient fill, horizontal rectangle")
+        << EmfBuilder(100, 100)
+               .gradientFill(0, {{0, 0, 0xFF0000}, {100, 100, 0x0000FF}}, {0, 1})
+               .finish()
+        << Probes{{1, 50, kRed}, {50, 50, 0xFF800080}, {98, 50, kBlue}};
+    QTest::newRow("gradient fill, vertical rectangle")
+        << EmfBuilder(100, 100)
+               .gradientFill(1, {{20, 0, 0xFF0000}, {80, 100, 0x0000FF}}, {0, 1})
+               .finish()
+        << Probes{{50, 1, kRed}, {50, 98, kBlue}, {10, 50, kWhite}, {90, 50, kWhite}};
+    QTest::newRow("gradient fill, two triangles without a seam")
+        << EmfBuilder(100, 100)
+               .gradientFill(
+                   2,
+                   {{0, 0, 0xFF0000}, {100, 0, 0x00FF00}, {0, 100, 0x0000FF}, {100, 100, 0xFFFF00}},
+                   {0, 1, 2, 1, 3, 2})
+               .finish()
+        << Probes{{1, 1, kRed},      {98, 1, kGreen},      {1, 98, kBlue},
+                  {98, 98, kYellow}, {50, 50, 0xFF008080}, {49, 50, 0xFF008080}};
     QTest::newRow("EMF+ comment before the fallback records")
         << filledWith(0xFF0000)
                .comment({'E', 'M', 'F', '+', 1, 0x40, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0})

@@ -563,6 +563,30 @@ EmfPlusRecords& EmfPlusRecords::textureBrush(std::uint8_t id, int width,
     return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), data);
 }
 
+EmfBuilder& EmfBuilder::gradientFill(std::uint32_t mode,
+                                     const std::vector<GradientVertex>& vertices,
+                                     const std::vector<std::uint32_t>& meshes) {
+    Bytes body;
+    for (int i = 0; i < 4; ++i) {
+        put32(body, 0); // bounds
+    }
+    put32(body, static_cast<std::uint32_t>(vertices.size()));
+    put32(body, static_cast<std::uint32_t>(meshes.size() / (mode == 2 ? 3 : 2)));
+    put32(body, mode);
+    for (const GradientVertex& v : vertices) {
+        put32(body, static_cast<std::uint32_t>(v.x));
+        put32(body, static_cast<std::uint32_t>(v.y));
+        put16(body, static_cast<std::uint16_t>((v.rgb >> 16 & 0xFF) << 8));
+        put16(body, static_cast<std::uint16_t>((v.rgb >> 8 & 0xFF) << 8));
+        put16(body, static_cast<std::uint16_t>((v.rgb & 0xFF) << 8));
+        put16(body, 0);
+    }
+    for (const std::uint32_t m : meshes) {
+        put32(body, m);
+    }
+    return raw(118, body);
+}
+
 Bytes EmfPlusRecords::comment() const {
     Bytes out;
     put32(out, 0x2B464D45u);

@@ -57,6 +57,15 @@ public:
     EmfBuilder& record(std::uint32_t type, std::initializer_list<std::int64_t> fields);
     // A record whose body (after type and size) the caller made.
     EmfBuilder& raw(std::uint32_t type, const Bytes& body);
+    // A gradient fill: vertices (x, y, 0xRRGGBB) and meshes of vertex
+    // numbers (two a rectangle in modes 0 and 1, three a triangle in mode 2).
+    struct GradientVertex {
+        int x;
+        int y;
+        std::uint32_t rgb;
+    };
+    EmfBuilder& gradientFill(std::uint32_t mode, const std::vector<GradientVertex>& vertices,
+                             const std::vector<std::uint32_t>& meshes);
     // Bytes as they are: a record with a size of the caller's choice.
     EmfBuilder& bytes(const Bytes& data);
 
