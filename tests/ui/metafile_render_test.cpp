@@ -7,6 +7,7 @@
 #include "ui/picture/metafile_painter.h"
 
 #include <QPainter>
+#include <QRawFont>
 #include <QTest>
 
 #include <functional>
@@ -103,6 +104,7 @@ private slots:
     void pictureDrawnAtOtherSizesStaysSharp();
     void exposedPartOnlyIsDrawn();
     void timeBudgetEndsAHostileDrawing();
+    void driverStringGlyphNumbersDrawnFromTheNamedFaceOnly();
 };
 
 void MetafileRenderTest::recordFamilies_data() {
@@ -462,6 +464,34 @@ void MetafileRenderTest::timeBudgetEndsAHostileDrawing() {
     const QImage image =
         renderMetafile(picture, 2000, 2000, Qt::white, std::chrono::milliseconds(50));
     QCOMPARE(image.pixel(1000, 1000), kRed); // what was drawn stays
+}
+
+void MetafileRenderTest::driverStringGlyphNumbersDrawnFromTheNamedFaceOnly() {
+    // The glyph of "H" in an installed face, by its number; the same number
+    // in a face that is not installed would be some other glyph of a stand-in.
+    QFont face;
+    face.setFamilies({QStringLiteral("DejaVu Sans")});
+    const QRawFont raw = QRawFont::fromFont(face);
+    if (raw.familyName() != QStringLiteral("DejaVu Sans")) {
+        QSKIP("DejaVu Sans is not installed");
+    }
+    const quint32 glyph = raw.glyphIndexesForString(QStringLiteral("H")).value(0);
+    QVERIFY(glyph != 0);
+    for (const auto& [family, drawn] :
+         {std::pair(std::u16string(u"DejaVu Sans"), true),
+          std::pair(std::u16string(u"No Such Face Anywhere"), false)}) {
+        Bytes data = words({0xFF000000u, 0, 0, 1});
+        put16(data, static_cast<std::uint16_t>(glyph));
+        const Bytes file = EmfBuilder(100, 100)
+                               .comment(EmfPlusRecords()
+                                            .header(false)
+                                            .font(3, 60, family)
+                                            .record(0x4036, 0x8003, joined(data, floats({20, 80})))
+                                            .comment())
+                               .finish();
+        const QImage image = render(file, 100, 100);
+        QCOMPARE(darkPixels(image, QRect(15, 20, 60, 65)) > 200, drawn);
+    }
 }
 
 QTEST_MAIN(MetafileRenderTest)

@@ -562,8 +562,8 @@ struct EmfPlusPlayer::State {
     void drawDriverString() {
         const std::uint32_t options = u32(4);
         const std::uint32_t count = u32(12);
-        if (!(options & 1) || count > rec.size() / 10 || !fits(16, std::size_t{count} * 10)) {
-            return; // glyph numbers of a font we do not have: nothing to show
+        if (count > rec.size() / 10 || !fits(16, std::size_t{count} * 10)) {
+            return;
         }
         const std::optional<Brush> brush = fillBrush(u32(0));
         const PlusFont* font = object<PlusFont>(flags & 0xFFu);
@@ -578,12 +578,28 @@ struct EmfPlusPlayer::State {
         for (std::uint32_t i = 0; i + 1 < count && !realized; ++i) {
             advances[i] = f32(positionsAt + 8 * (i + 1)) - f32(positionsAt + 8 * i);
         }
+        const DPoint origin{f32(positionsAt), f32(positionsAt + 4)};
+        if (!(options & 1)) {
+            // Glyph numbers of the font: drawn from the font itself where it
+            // is found, else not at all (no character is known for them).
+            std::string unknown;
+            std::vector<std::uint32_t> numbers(count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                unknown += "\uFFFD";
+                numbers[i] = ByteReader(glyphs).u16(2 * std::size_t{i});
+            }
+            const std::size_t before = canvas.textCount();
+            text(flags & 0xFFu, brush->colour, std::move(unknown),
+                 realized ? std::span<const double>() : std::span<const double>(advances), origin,
+                 kTaBaseline);
+            canvas.setGlyphs(before, numbers, false);
+            return;
+        }
         std::vector<double> folded;
         std::string s = decoder.utf16(glyphs, advances, folded, symbolFont(font->family, 1));
         if (realized) {
             folded.clear();
         }
-        const DPoint origin{f32(positionsAt), f32(positionsAt + 4)};
         text(flags & 0xFFu, brush->colour, std::move(s), folded, origin, kTaBaseline);
     }
 

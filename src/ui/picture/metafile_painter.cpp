@@ -189,7 +189,12 @@ public:
                 break;
             case mf::ItemKind::Text:
                 if (item.index < d_.texts.size()) {
-                    drawText(d_.texts[item.index]);
+                    const mf::Text& t = d_.texts[item.index];
+                    if (t.glyphs.empty()) {
+                        drawText(t);
+                    } else {
+                        drawGlyphNumbers(t);
+                    }
                     forgetPainterState();
                 }
                 break;
@@ -765,6 +770,59 @@ private:
                 ++i;
             }
         }
+    }
+
+    // A run of the font's own glyph numbers, from its reference point on the
+    // baseline: drawn only with the very face the file names, as the same
+    // numbers in any other face are other glyphs.
+    void drawGlyphNumbers(const mf::Text& t) {
+        if (t.font >= d_.fonts.size() || !(std::isfinite(t.origin.x) && std::isfinite(t.angle))) {
+            return;
+        }
+        const FontInfo& f = font(t.font);
+        const QString family = QString::fromStdString(d_.fonts[t.font].family);
+        if (!f.raw.isValid() || family.compare(f.raw.familyName(), Qt::CaseInsensitive) != 0 ||
+            !(f.scale > 0) || !std::isfinite(f.scale)) {
+            return;
+        }
+        QList<quint32> glyphs;
+        glyphs.reserve(static_cast<qsizetype>(t.glyphs.size()));
+        for (const std::uint32_t g : t.glyphs) {
+            glyphs.append(g);
+        }
+        std::vector<double> steps;
+        if (t.advances.size() == t.glyphs.size()) {
+            for (const float a : t.advances) {
+                steps.push_back(a / f.scale / f.stretch);
+            }
+        } else {
+            for (const QPointF& a : f.raw.advancesForGlyphIndexes(glyphs)) {
+                steps.push_back(a.x());
+            }
+        }
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double x = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(glyphs.size()); ++i) {
+            positions.append(QPointF(x, 0));
+            x += i < steps.size() ? steps[i] : 0;
+        }
+        QTransform place;
+        place.translate(t.origin.x, t.origin.y);
+        place.rotate(t.angle);
+        place.scale(f.scale * f.stretch, f.scale);
+        p_.setWorldTransform(place * toTarget_);
+        targetTransform_ = false;
+        p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p_.setRenderHint(QPainter::Antialiasing);
+        p_.setPen(toColour(t.colour));
+        QGlyphRun run;
+        run.setRawFont(f.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(f.font.underline());
+        run.setStrikeOut(f.font.strikeOut());
+        p_.drawGlyphRun(QPointF(), run);
     }
 
     void drawBitmap(const mf::Bitmap& b) {

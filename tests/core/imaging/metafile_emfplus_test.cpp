@@ -316,6 +316,40 @@ TEST(EmfPlus, GradientAndTextureBrushesShade) {
     }
 }
 
+// A driver string without the character-map flag holds glyph numbers of its
+// font: they are kept for the painter, with no characters to stand for them.
+TEST(EmfPlus, DriverStringOfGlyphNumbersKeepsThem) {
+    struct Case {
+        const char* name;
+        std::uint32_t options;
+        std::vector<float> advances;
+    };
+    const Case cases[] = {
+        {"placed glyphs", 0, {7, 0}},
+        {"realized advances: the font's own", 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfPlusRecords plus;
+        plus.header(false).font(3, 12, u"DejaVu Sans");
+        Bytes data = u32s({0xFF000000u, c.options, 0, 2});
+        put16(data, 36);
+        put16(data, 72);
+        plus.record(0x4036, kColour | 3, join(data, floats({10, 50, 17, 50})));
+        const Metafile m = readMetafile(file(plus, false));
+        ASSERT_EQ(m.drawing.texts.size(), 1u);
+        const mf::Text& t = m.drawing.texts[0];
+        EXPECT_EQ(t.glyphs, (std::vector<std::uint32_t>{36, 72}));
+        EXPECT_TRUE(t.text.empty());
+        ASSERT_EQ(t.advances.size(), c.advances.size());
+        for (std::size_t i = 0; i < c.advances.size(); ++i) {
+            EXPECT_NEAR(t.advances[i], c.advances[i], 0.01); // picture pixels of 100 x 100
+        }
+        EXPECT_NEAR(t.origin.x, 10, 0.01);
+        EXPECT_EQ(t.vAlign, mf::VAlign::Baseline);
+    }
+}
+
 // The seeds of the fuzz target: every record family, drawn whole.
 TEST(EmfPlus, EveryRecordFamilyDraws) {
     std::vector<Metafile> drawn;
