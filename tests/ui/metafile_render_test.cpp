@@ -303,6 +303,19 @@ void MetafileRenderTest::recordFamilies_data() {
                         .record(0x402E, 0, floats({25, 25}))
                         .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}))
         << Probes{{12, 12, kRed}, {37, 12, kGreen}, {12, 37, kBlue}, {62, 62, kRed}};
+    // A red EMF whose rectangle overruns its own picture, drawn as an EMF+
+    // image into the top left quarter: clipped to that quarter.
+    QTest::newRow("EMF+ metafile image")
+        << EmfBuilder(100, 100)
+               .comment(
+                   EmfPlusRecords()
+                       .header(false)
+                       .metafileImage(1, filledWith(0xFF0000).rectangle(-50, 0, 150, 100).finish())
+                       .record(0x401A, 1,
+                               joined(words({0, 2}), floats({0, 0, 100, 100, 0, 0, 50, 50})))
+                       .comment())
+               .finish()
+        << Probes{{25, 25, kRed}, {75, 25, kWhite}, {25, 75, kWhite}};
     QTest::newRow("gradient fill, horizontal rectangle")
         << EmfBuilder(100, 100)
                .gradientFill(0, {{0, 0, 0xFF0000}, {100, 100, 0x0000FF}}, {0, 1})

@@ -211,6 +211,13 @@ public:
     // budget.
     std::size_t textCount() const { return out_.texts.size(); }
     bool setGlyphs(std::size_t textsBefore, std::span<const std::uint32_t> glyphs, bool keepText);
+    // What is left of each budget, for reading a metafile drawn inside this
+    // one (metafile_embed.cpp).
+    MetafileLimits remaining() const;
+    // The drawing of another metafile, its picture pixels mapped onto this
+    // picture by `toPicture`, inside the clip in force and inside the
+    // parallelogram its picture lands on.
+    void embed(const Metafile& inner, const Matrix& toPicture);
     // A rectangle filled by a raster operation without a source: PATCOPY,
     // PATINVERT, BLACKNESS, WHITENESS, DSTINVERT (ternary code's high byte).
     void patBlt(double x, double y, double w, double h, std::uint32_t rop);

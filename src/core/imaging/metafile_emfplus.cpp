@@ -2,6 +2,7 @@
 
 #include "core/imaging/metafile_emfplus_objects.h"
 
+#include "core/errors.h"
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/metafile_objects.h"
 #include "core/imaging/metafile_symbols.h"
@@ -19,6 +20,9 @@
 namespace harpoly::metafile {
 
 namespace {
+
+// Metafiles being drawn inside another on this thread: one level is drawn.
+thread_local int embedding = 0;
 
 constexpr std::uint32_t kEmfPlusIdentifier = 0x2B464D45; // "EMF+"
 
@@ -603,9 +607,54 @@ struct EmfPlusPlayer::State {
         text(flags & 0xFFu, brush->colour, std::move(s), folded, origin, kTaBaseline);
     }
 
+    // A metafile image onto the parallelogram p0, p1, p2 (world units).
+    // Only the outermost picture draws these, so nesting goes one level
+    // deep, and the bytes read for them all stay within the file budget.
+    void drawMetafile(const std::vector<std::uint8_t>& bytes, DPoint p0, DPoint p1, DPoint p2) {
+        if (embedding > 0 || bytes.size() > canvas.limits().fileBytes - embeddedBytes) {
+            return;
+        }
+        embeddedBytes += bytes.size();
+        struct Level {
+            Level() { ++embedding; }
+            ~Level() { --embedding; }
+            Level(const Level&) = delete;
+            Level& operator=(const Level&) = delete;
+        } level;
+        try {
+            const Metafile inner = readMetafile(bytes, canvas.remaining());
+            applyTransform();
+            if (inner.width > 0 && inner.height > 0) {
+                const Matrix place{(p1.x - p0.x) / inner.width,
+                                   (p1.y - p0.y) / inner.width,
+                                   (p2.x - p0.x) / inner.height,
+                                   (p2.y - p0.y) / inner.height,
+                                   p0.x,
+                                   p0.y};
+                canvas.embed(inner, place.then(canvas.toPicture()));
+            }
+        } catch (const Error&) {
+            // Not a metafile after all: nothing drawn.
+        }
+    }
+
+    std::size_t embeddedBytes = 0;
+
     void drawImage(bool points3) {
         const PlusImage* image = object<PlusImage>(flags & 0xFFu);
         const std::optional<Box> src = rect(8, false);
+        if (image && image->metafile) {
+            const std::shared_ptr<const std::vector<std::uint8_t>> bytes = image->metafile;
+            if (!points3) {
+                if (const std::optional<Box> d = rect(24, flags & kCompressed)) {
+                    drawMetafile(*bytes, {d->left, d->top}, {d->right, d->top},
+                                 {d->left, d->bottom});
+                }
+            } else if (u32(24) == 3 && points(28, 3, pts, flags)) {
+                drawMetafile(*bytes, pts[0], pts[1], pts[2]);
+            }
+            return;
+        }
         if (!image || image->image < 0 || !src) {
             return;
         }

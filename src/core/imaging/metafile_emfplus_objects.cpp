@@ -522,8 +522,17 @@ public:
 
     std::optional<PlusImage> imageAt(std::span<const std::uint8_t> data) {
         ByteReader r(data);
+        if (r.u32(4) == 2) {
+            // A metafile: its type (WMF, placeable WMF, EMF, EMF+), size, bytes.
+            const std::uint32_t size = r.u32(12);
+            if (!r.ok() || size == 0 || size > data.size() - 16) {
+                return std::nullopt;
+            }
+            return PlusImage{-1, std::make_shared<const std::vector<std::uint8_t>>(
+                                     data.begin() + 16, data.begin() + 16 + size)};
+        }
         if (r.u32(4) != 1) {
-            return std::nullopt; // a metafile inside: not drawn
+            return std::nullopt;
         }
         const std::int32_t width = r.i32(8);
         const std::int32_t height = r.i32(12);
@@ -544,7 +553,7 @@ public:
         if (!image) {
             return std::nullopt;
         }
-        return PlusImage{canvas.addImage(std::move(*image))};
+        return PlusImage{canvas.addImage(std::move(*image)), nullptr};
     }
 
     std::optional<RgbaImage> compressedImage(std::span<const std::uint8_t> body) {

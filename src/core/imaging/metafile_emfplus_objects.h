@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,8 +42,11 @@ struct PlusPath {
     std::vector<std::uint8_t> types; // PT_MOVETO, PT_LINETO, PT_BEZIERTO | PT_CLOSEFIGURE
 };
 
+// A bitmap (decoded into the canvas) or a metafile (its bytes, read each
+// time it is drawn, within what the budgets have left).
 struct PlusImage {
     std::int32_t image = -1; // canvas image
+    std::shared_ptr<const std::vector<std::uint8_t>> metafile;
 };
 
 struct PlusFont {

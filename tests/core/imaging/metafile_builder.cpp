@@ -587,6 +587,16 @@ EmfBuilder& EmfBuilder::gradientFill(std::uint32_t mode,
     return raw(118, body);
 }
 
+EmfPlusRecords& EmfPlusRecords::metafileImage(std::uint8_t id, const Bytes& metafile) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 2); // a metafile
+    put32(data, 3); // EMF
+    put32(data, static_cast<std::uint32_t>(metafile.size()));
+    data.insert(data.end(), metafile.begin(), metafile.end());
+    return record(0x4008, static_cast<std::uint16_t>(5 << 8 | id), data);
+}
+
 Bytes EmfPlusRecords::comment() const {
     Bytes out;
     put32(out, 0x2B464D45u);

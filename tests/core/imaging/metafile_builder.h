@@ -138,6 +138,8 @@ public:
     // A texture of 32-bit ARGB pixels, row by row, `width` to a row.
     EmfPlusRecords& textureBrush(std::uint8_t id, int width,
                                  const std::vector<std::uint32_t>& argb);
+    // An image object holding a whole metafile (an EMF: type 3).
+    EmfPlusRecords& metafileImage(std::uint8_t id, const Bytes& metafile);
     // The comment data: the EMF+ identifier and the records.
     Bytes comment() const;
 

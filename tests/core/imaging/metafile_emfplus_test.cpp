@@ -350,6 +350,60 @@ TEST(EmfPlus, DriverStringOfGlyphNumbersKeepsThem) {
     }
 }
 
+// An image object holding a metafile draws that metafile's shapes, mapped
+// onto the place the record gives, inside a clip of that place; a metafile
+// inside that one is not drawn, nor are bytes that are no metafile.
+TEST(EmfPlus, MetafileImagesDrawTheirDrawingInPlace) {
+    // 100 x 100 pixels, a red rectangle from (10, 10) to (50, 50).
+    const Bytes inner = EmfBuilder(100, 100)
+                            .createBrush(1, 0, 0xFF0000)
+                            .select(1)
+                            .rectangle(10, 10, 50, 50)
+                            .finish();
+    const auto drawnAt = [](const Bytes& image, std::uint16_t record, const Bytes& place) {
+        EmfPlusRecords plus;
+        plus.header(false).metafileImage(4, image).record(record, 4, place);
+        return file(plus, false);
+    };
+    const Bytes source = join(u32s({0, 2}), floats({0, 0, 100, 100})); // attributes, unit, rect
+    {
+        SCOPED_TRACE("DrawImage into (20, 30, 50, 50)");
+        const Metafile m =
+            readMetafile(drawnAt(inner, 0x401A, join(source, floats({20, 30, 50, 50}))));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(pathBox(m, m.drawing.shapes[0].path), 25, 35, 45, 55);
+        ASSERT_EQ(m.drawing.items.size(), 1u);
+        const mf::ClipStep& clip = m.drawing.clips.at(m.drawing.items[0].clip);
+        expectBox(pathBox(m, clip.path), 20, 30, 70, 80);
+        EXPECT_EQ(m.drawing.styles.at(m.drawing.shapes[0].style).brush.colour, 0xFFFF0000u);
+    }
+    {
+        SCOPED_TRACE("DrawImagePoints onto a mirrored place");
+        const Metafile m = readMetafile(drawnAt(
+            inner, 0x401B, join(source, join(u32s({3}), floats({100, 0, 0, 0, 100, 100})))));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(pathBox(m, m.drawing.shapes[0].path), 50, 10, 90, 50);
+    }
+    {
+        SCOPED_TRACE("a metafile image inside a metafile image");
+        EmfPlusRecords nested;
+        nested.header(false)
+            .metafileImage(1, inner)
+            .record(0x401A, 1, join(source, floats({0, 0, 100, 100})))
+            .record(kFillRects, kColour, fillRect(0xFF00FF00u, 0, 0, 10, 10));
+        const Metafile m = readMetafile(
+            drawnAt(file(nested, false), 0x401A, join(source, floats({0, 0, 100, 100}))));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u); // the green square only
+        EXPECT_EQ(m.drawing.styles.at(m.drawing.shapes[0].style).brush.colour, 0xFF00FF00u);
+    }
+    {
+        SCOPED_TRACE("bytes that are no metafile");
+        const Metafile m =
+            readMetafile(drawnAt(Bytes(64, 0x55), 0x401A, join(source, floats({0, 0, 9, 9}))));
+        EXPECT_TRUE(m.drawing.items.empty());
+    }
+}
+
 // The seeds of the fuzz target: every record family, drawn whole.
 TEST(EmfPlus, EveryRecordFamilyDraws) {
     std::vector<Metafile> drawn;
