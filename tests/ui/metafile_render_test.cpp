@@ -316,6 +316,58 @@ void MetafileRenderTest::recordFamilies_data() {
                        .comment())
                .finish()
         << Probes{{25, 25, kRed}, {75, 25, kWhite}, {25, 75, kWhite}};
+    // Regions built of regions: the whole picture filled red inside them.
+    const auto clippedFill = [](EmfPlusRecords plus) {
+        return EmfBuilder(100, 100)
+            .comment(plus.record(0x400A, 0x8000,
+                                 joined(words({0xFFFF0000u, 1}), floats({0, 0, 100, 100})))
+                         .comment())
+            .finish();
+    };
+    const auto regionClip = [&](const Bytes& nodes, std::uint16_t mode) {
+        return clippedFill(EmfPlusRecords().header(false).region(1, nodes).record(
+            0x4034, static_cast<std::uint16_t>(mode << 8 | 1), {}));
+    };
+    QTest::newRow("region: (A or B) but not C")
+        << regionClip(regionOf(4, regionOf(2, regionRect(0, 0, 50, 100), regionRect(50, 0, 50, 50)),
+                               regionRect(20, 20, 10, 10)),
+                      0)
+        << Probes{{10, 50, kRed}, {75, 25, kRed}, {75, 75, kWhite}, {25, 25, kWhite}};
+    QTest::newRow("region: A and (B xor C)")
+        << regionClip(regionOf(1, regionRect(0, 0, 100, 50),
+                               regionOf(3, regionRect(0, 0, 60, 100), regionRect(40, 0, 60, 100))),
+                      0)
+        << Probes{{20, 25, kRed}, {50, 25, kWhite}, {80, 25, kRed}, {20, 75, kWhite}};
+    QTest::newRow("region: everything xor a square")
+        << regionClip(regionOf(3, regionEverything(), regionRect(25, 25, 50, 50)), 0)
+        << Probes{{10, 10, kRed}, {50, 50, kWhite}, {90, 90, kRed}};
+    QTest::newRow("region: B complementing A")
+        << regionClip(regionOf(5, regionRect(0, 0, 50, 100), regionRect(0, 0, 100, 50)), 0)
+        << Probes{{75, 25, kRed}, {25, 25, kWhite}, {75, 75, kWhite}};
+    QTest::newRow("clip rectangle combined by complement with the clip")
+        << clippedFill(EmfPlusRecords()
+                           .header(false)
+                           .record(0x4032, 0, floats({0, 0, 50, 100}))
+                           .record(0x4032, 5 << 8, floats({0, 0, 100, 50})))
+        << Probes{{75, 25, kRed}, {25, 25, kWhite}, {75, 75, kWhite}};
+    QTest::newRow("region nested inside the clip, intersected")
+        << clippedFill(
+               EmfPlusRecords()
+                   .header(false)
+                   .record(0x4032, 0, floats({0, 0, 50, 100}))
+                   .region(1, regionOf(2, regionRect(0, 0, 100, 20), regionRect(0, 80, 100, 20)))
+                   .record(0x4034, 1 << 8 | 1, {}))
+        << Probes{{25, 10, kRed}, {25, 90, kRed}, {75, 10, kWhite}, {25, 50, kWhite}};
+    QTest::newRow("FillRegion of a nested region")
+        << EmfBuilder(100, 100)
+               .comment(EmfPlusRecords()
+                            .header(false)
+                            .region(1, regionOf(4, regionRect(0, 0, 100, 100),
+                                                regionRect(25, 25, 50, 50)))
+                            .record(0x4013, 0x8001, words({0xFFFF0000u}))
+                            .comment())
+               .finish()
+        << Probes{{10, 10, kRed}, {50, 50, kWhite}};
     QTest::newRow("gradient fill, horizontal rectangle")
         << EmfBuilder(100, 100)
                .gradientFill(0, {{0, 0, 0xFF0000}, {100, 100, 0x0000FF}}, {0, 1})

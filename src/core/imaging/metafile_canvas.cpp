@@ -865,6 +865,23 @@ void Canvas::offsetClip(double dx, double dy) {
     dc_.clip = static_cast<std::int32_t>(out_.clips.size() - 1);
 }
 
+std::optional<std::int32_t> Canvas::combineClips(std::int32_t left, ClipOp op, std::int32_t right) {
+    const auto count = static_cast<std::int32_t>(out_.clips.size());
+    if (full_ || left >= count || right < 0 || right >= count) {
+        return std::nullopt;
+    }
+    if (out_.clips.size() >= limits_.items) {
+        cut();
+        return std::nullopt;
+    }
+    ClipStep step;
+    step.parent = left;
+    step.op = op;
+    step.with = right;
+    out_.clips.push_back(step);
+    return count;
+}
+
 // ---------------------------------------------------------------- text
 
 bool Canvas::reserveText(std::size_t bytes) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -186,6 +187,10 @@ public:
     // clip. Rectangles in logical units, or device pixels when `deviceUnits`.
     void selectClipRects(std::span<const Box> rects, ClipOp op, bool deviceUnits);
     void offsetClip(double dx, double dy);
+    // A clip step that combines the region of step `left` (-1: the whole
+    // picture) with that of step `right`, without selecting it; its index,
+    // or nothing past the budget.
+    std::optional<std::int32_t> combineClips(std::int32_t left, ClipOp op, std::int32_t right);
 
     // Counts `bytes` of a text record against the text budget before its
     // strings are decoded (one for each character: the least UTF-8 they can

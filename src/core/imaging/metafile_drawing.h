@@ -210,6 +210,9 @@ struct ClipStep {
     PathSpan path;
     FillRule fillRule = FillRule::Alternate;
     Point offset;
+    // When not -1: combined with the region of this earlier step instead of
+    // with `path` (regions built of regions).
+    std::int32_t with = -1;
 };
 
 enum class ItemKind : std::uint8_t { Shape, Text, Bitmap };

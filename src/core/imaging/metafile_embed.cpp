@@ -151,6 +151,9 @@ void Canvas::embed(const Metafile& inner, const Matrix& toPicture) {
         } else {
             c.parent = c.parent < 0 ? root : c.parent + firstClip;
         }
+        if (c.with >= 0) {
+            c.with += firstClip;
+        }
         const DPoint offset = toPicture.mapVector(c.offset.x, c.offset.y);
         c.offset = {static_cast<float>(offset.x), static_cast<float>(offset.y)};
         out_.clips.push_back(c);

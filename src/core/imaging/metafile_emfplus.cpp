@@ -693,34 +693,121 @@ struct EmfPlusPlayer::State {
         transformDirty = true;
     }
 
-    // Combines the clip with a region; false when the region is a chain of
-    // combinations that `op` cannot take in turn (the clip is then kept).
-    bool clip(ClipOp op, const PlusRegion& region) {
-        if (region.infinite) {
-            if (op == ClipOp::Replace || op == ClipOp::Unite) {
-                canvas.selectClipRects({}, ClipOp::Replace, false);
+    // ------------------------------------------------------------ clipping
+
+    // Clip steps are built without selecting them: dc().clip is kept.
+    // Everything is -1; nothing is a step of an empty rectangle.
+    std::optional<std::int32_t> leafOf(const PlusRegion::Node& node) {
+        DcState& dc = canvas.dc();
+        const std::int32_t kept = dc.clip;
+        dc.clip = -2; // no step: shows whether one was made
+        if (node.kind == PlusRegion::Node::Kind::Path && !node.path.points.empty()) {
+            canvas.beginPath();
+            canvas.moveTo(node.path.points.front());
+            canvas.polyDraw(node.path.points, node.path.types);
+            canvas.endPath();
+            canvas.selectClipPath(ClipOp::Replace);
+        } else {
+            const Box box = node.kind == PlusRegion::Node::Kind::Rect ? node.rect : Box{};
+            canvas.selectClipRects(std::span<const Box>(&box, 1), ClipOp::Replace, false);
+        }
+        const std::int32_t made = dc.clip;
+        dc.clip = kept;
+        if (made < 0) {
+            return std::nullopt;
+        }
+        return made;
+    }
+
+    std::optional<std::int32_t> emptyRegion() { return leafOf(PlusRegion::Node{}); }
+
+    // `a` combined with `b` by `mode` (1 and, 2 or, 3 xor, 4 a but not b,
+    // 5 b but not a), either of them possibly everything (-1).
+    std::optional<std::int32_t> combined(std::int32_t a, unsigned mode, std::int32_t b) {
+        const bool allA = a < 0, allB = b < 0;
+        switch (mode) {
+        case 1:
+            return allA ? b : allB ? a : canvas.combineClips(a, ClipOp::Intersect, b);
+        case 2:
+            return allA || allB ? -1 : canvas.combineClips(a, ClipOp::Unite, b);
+        case 3:
+            if (allA && allB) {
+                return emptyRegion();
             }
-            return true;
+            return allA   ? canvas.combineClips(-1, ClipOp::Subtract, b)
+                   : allB ? canvas.combineClips(-1, ClipOp::Subtract, a)
+                          : canvas.combineClips(a, ClipOp::Xor, b);
+        case 4:
+            return allB ? emptyRegion() : canvas.combineClips(a, ClipOp::Subtract, b);
+        case 5:
+            return allA ? emptyRegion() : canvas.combineClips(b, ClipOp::Subtract, a);
+        default:
+            return b;
         }
-        if (op != ClipOp::Replace && region.steps.size() != 1) {
-            return false;
+    }
+
+    // The region of node `index` as clip steps, in world units now.
+    std::optional<std::int32_t> regionSteps(const PlusRegion& region, std::size_t index,
+                                            int depth = 0) {
+        if (index >= region.nodes.size() || depth > 64) {
+            return std::nullopt;
         }
-        for (const PlusRegion::Step& step : region.steps) {
-            const ClipOp stepOp = step.op == ClipOp::Replace ? op : step.op;
-            if (step.isPath) {
-                if (step.path.points.empty()) {
-                    continue;
+        const PlusRegion::Node& node = region.nodes[index];
+        switch (node.kind) {
+        case PlusRegion::Node::Kind::Everything:
+            return -1;
+        case PlusRegion::Node::Kind::Combine: {
+            const auto left = regionSteps(region, static_cast<std::size_t>(node.left), depth + 1);
+            const auto right =
+                left ? regionSteps(region, static_cast<std::size_t>(node.right), depth + 1)
+                     : std::nullopt;
+            if (!right) {
+                return std::nullopt;
+            }
+            return combined(*left, node.mode, *right);
+        }
+        default:
+            return leafOf(node);
+        }
+    }
+
+    // Combines the clip with a region by an EMF+ combine mode: 0 replace,
+    // 1 intersect, 2 union, 3 xor, 4 exclude, 5 complement (the region but
+    // not the clip).
+    void clip(unsigned mode, const PlusRegion& region) {
+        if (region.nodes.empty()) {
+            return;
+        }
+        applyTransform();
+        const PlusRegion::Node& root = region.nodes.front();
+        using Kind = PlusRegion::Node::Kind;
+        // A rectangle or path alone is combined in one step, as EMF clips are.
+        if (mode <= 4 && (root.kind == Kind::Rect || root.kind == Kind::Path)) {
+            const ClipOp op = mode == 0 ? ClipOp::Replace : clipOp(mode);
+            if (root.kind == Kind::Path) {
+                if (root.path.points.empty()) {
+                    return;
                 }
                 canvas.beginPath();
-                canvas.moveTo(step.path.points.front());
-                canvas.polyDraw(step.path.points, step.path.types);
+                canvas.moveTo(root.path.points.front());
+                canvas.polyDraw(root.path.points, root.path.types);
                 canvas.endPath();
-                canvas.selectClipPath(stepOp);
+                canvas.selectClipPath(op);
             } else {
-                canvas.selectClipRects(std::span<const Box>(&step.rect, 1), stepOp, false);
+                canvas.selectClipRects(std::span<const Box>(&root.rect, 1), op, false);
             }
+            return;
         }
-        return true;
+        const std::optional<std::int32_t> steps = regionSteps(region, 0);
+        if (!steps) {
+            return;
+        }
+        DcState& dc = canvas.dc();
+        if (mode == 0) {
+            dc.clip = *steps;
+        } else if (const auto now = combined(dc.clip, mode, *steps)) {
+            dc.clip = *now;
+        }
     }
 
     void save(std::uint32_t id) {
@@ -833,15 +920,11 @@ struct EmfPlusPlayer::State {
             if (const PlusRegion* region = object<PlusRegion>(flags & 0xFFu)) {
                 const bool room =
                     saved.size() < static_cast<std::size_t>(canvas.limits().saveDepth);
-                if (const auto b = fillBrush(u32(0)); b && !region->infinite && room) {
+                if (const auto b = fillBrush(u32(0)); b && room) {
                     // Filled as the clip it makes, inside the clip in force.
                     useBrush(*b, FillRule::Winding);
                     canvas.save();
-                    // A chain of combinations is taken alone, without the
-                    // clip in force.
-                    if (!clip(ClipOp::Intersect, *region)) {
-                        clip(ClipOp::Replace, *region);
-                    }
+                    clip(1, *region);
                     const double far = 1e5;
                     pts = {{-far, -far}, {far, -far}, {far, far}, {-far, far}};
                     figureOf(pts, true);
@@ -961,23 +1044,21 @@ struct EmfPlusPlayer::State {
             break;
         case kSetClipRect:
             if (const auto r = rect(0, false)) {
-                applyTransform();
-                canvas.selectClipRects(std::span<const Box>(&*r, 1), clipOp(flags >> 8 & 0xF),
-                                       false);
+                PlusRegion region;
+                region.nodes.push_back({PlusRegion::Node::Kind::Rect, *r, {}, 0, -1, -1});
+                clip(flags >> 8 & 0xF, region);
             }
             break;
         case kSetClipPath:
             if (const PlusPath* path = object<PlusPath>(flags & 0xFFu)) {
-                applyTransform();
                 PlusRegion region;
-                region.steps.push_back({ClipOp::Replace, true, {}, *path});
-                clip(clipOp(flags >> 8 & 0xF), region);
+                region.nodes.push_back({PlusRegion::Node::Kind::Path, {}, *path, 0, -1, -1});
+                clip(flags >> 8 & 0xF, region);
             }
             break;
         case kSetClipRegion:
             if (const PlusRegion* region = object<PlusRegion>(flags & 0xFFu)) {
-                applyTransform();
-                clip(clipOp(flags >> 8 & 0xF), *region);
+                clip(flags >> 8 & 0xF, *region);
             }
             break;
         case kOffsetClip:

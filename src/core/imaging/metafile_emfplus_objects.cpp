@@ -438,86 +438,76 @@ public:
         return f;
     }
 
+    // Regions nest their nodes; a tree deeper than this, or of more nodes,
+    // is damaged.
+    static constexpr int kMaxRegionDepth = 64;
+    static constexpr std::size_t kMaxRegionNodes = 4096;
+
     std::optional<PlusRegion> regionAt(std::span<const std::uint8_t> data) {
-        ByteReader r(data);
         PlusRegion region;
         std::size_t at = 8;
-        // A chain of combinations whose right side is always a leaf; any
-        // other tree is taken as everything.
-        const auto leaf = [&](std::uint32_t type, ClipOp op) -> bool {
-            PlusRegion::Step step;
-            step.op = op;
-            if (type == 0x10000000u) { // rectangle
-                const double x = std::bit_cast<float>(r.u32(at)),
-                             y = std::bit_cast<float>(r.u32(at + 4));
-                step.rect = {float(x), float(y), float(x + std::bit_cast<float>(r.u32(at + 8))),
-                             float(y + std::bit_cast<float>(r.u32(at + 12)))};
-                at += 16;
-            } else if (type == 0x10000001u) { // path
-                const std::uint32_t size = r.u32(at);
-                if (at + 4 > data.size() || size > data.size() - (at + 4)) {
-                    return false;
-                }
-                std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));
-                if (!path) {
-                    return false;
-                }
-                step.isPath = true;
-                step.path = std::move(*path);
-                at += 4 + size;
-            } else if (type == 0x10000002u) { // empty
-                step.rect = {};
-            } else if (type == 0x10000003u) { // infinite
-                if (op == ClipOp::Replace || op == ClipOp::Unite) {
-                    region.infinite = true;
-                    region.steps.clear();
-                }
-                return true;
-            } else {
-                return false;
-            }
-            if (region.infinite) {
-                // Everything, combined with this: this alone, or still everything.
-                if (op != ClipOp::Intersect) {
-                    return true;
-                }
-                region.infinite = false;
-                step.op = ClipOp::Replace;
-            }
-            region.steps.push_back(std::move(step));
-            return true;
-        };
-        std::vector<ClipOp> pendingOps;
-        for (int guard = 0; guard < 4096 && r.ok(); ++guard) {
-            const std::uint32_t type = r.u32(at);
-            at += 4;
-            if (type >= 1 && type <= 4) {
-                pendingOps.push_back(type == 1   ? ClipOp::Intersect
-                                     : type == 2 ? ClipOp::Unite
-                                     : type == 3 ? ClipOp::Xor
-                                                 : ClipOp::Subtract);
-                continue;
-            }
-            // The innermost left leaf first, then each right leaf with its
-            // operation, innermost combination first.
-            if (!leaf(type, ClipOp::Replace)) {
-                return std::nullopt;
-            }
-            while (!pendingOps.empty()) {
-                const ClipOp op = pendingOps.back();
-                pendingOps.pop_back();
-                const std::uint32_t right = r.u32(at);
-                at += 4;
-                if (right < 0x10000000u || !leaf(right, op)) {
-                    return std::nullopt;
-                }
-            }
-            break;
-        }
-        if (!r.ok()) {
+        if (regionNode(data, at, region, 0) < 0) {
             return std::nullopt;
         }
         return region;
+    }
+
+    // The node at `at` and everything under it; its index, or -1 when damaged.
+    std::int32_t regionNode(std::span<const std::uint8_t> data, std::size_t& at, PlusRegion& region,
+                            int depth) {
+        ByteReader r(data);
+        const std::uint32_t type = r.u32(at);
+        if (!r.ok() || depth > kMaxRegionDepth || region.nodes.size() >= kMaxRegionNodes) {
+            return -1;
+        }
+        at += 4;
+        using Kind = PlusRegion::Node::Kind;
+        const auto index = static_cast<std::int32_t>(region.nodes.size());
+        region.nodes.emplace_back();
+        if (type >= 1 && type <= 5) {
+            const std::int32_t left = regionNode(data, at, region, depth + 1);
+            const std::int32_t right = left < 0 ? -1 : regionNode(data, at, region, depth + 1);
+            if (right < 0) {
+                return -1;
+            }
+            PlusRegion::Node& node = region.nodes[static_cast<std::size_t>(index)];
+            node.kind = Kind::Combine;
+            node.mode = type;
+            node.left = left;
+            node.right = right;
+            return index;
+        }
+        PlusRegion::Node node;
+        if (type == 0x10000000u) {
+            const double x = finiteF(r.u32(at)), y = finiteF(r.u32(at + 4));
+            node.kind = Kind::Rect;
+            node.rect = {float(x), float(y), float(x + finiteF(r.u32(at + 8))),
+                         float(y + finiteF(r.u32(at + 12)))};
+            at += 16;
+        } else if (type == 0x10000001u) {
+            const std::uint32_t size = r.u32(at);
+            if (!r.ok() || at + 4 > data.size() || size > data.size() - (at + 4)) {
+                return -1;
+            }
+            std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));
+            if (!path) {
+                return -1;
+            }
+            node.kind = Kind::Path;
+            node.path = std::move(*path);
+            at += 4 + size;
+        } else if (type == 0x10000002u) {
+            node.kind = Kind::Empty;
+        } else if (type == 0x10000003u) {
+            node.kind = Kind::Everything;
+        } else {
+            return -1;
+        }
+        if (!r.ok()) {
+            return -1;
+        }
+        region.nodes[static_cast<std::size_t>(index)] = std::move(node);
+        return index;
     }
 
     std::optional<PlusImage> imageAt(std::span<const std::uint8_t> data) {

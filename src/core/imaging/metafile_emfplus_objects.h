@@ -63,17 +63,20 @@ struct PlusFormat {
     unsigned lineAlign = 0;
 };
 
-// A region as the canvas can take it: a chain of rectangles or paths
-// combined in turn, or everything.
+// A region: a tree of rectangles, paths, nothing and everything, combined
+// two at a time (1 and, 2 or, 3 xor, 4 exclude: left but not right,
+// 5 complement: right but not left). The root is the first node.
 struct PlusRegion {
-    struct Step {
-        ClipOp op = ClipOp::Replace;
-        bool isPath = false;
+    struct Node {
+        enum class Kind : std::uint8_t { Rect, Path, Empty, Everything, Combine };
+        Kind kind = Kind::Empty;
         Box rect;
         PlusPath path;
+        unsigned mode = 0;
+        std::int32_t left = -1; // node indexes of a combination
+        std::int32_t right = -1;
     };
-    bool infinite = false;
-    std::vector<Step> steps;
+    std::vector<Node> nodes;
 };
 
 using PlusObject = std::variant<std::monostate, PlusBrush, PlusPen, PlusPath, PlusImage, PlusFont,

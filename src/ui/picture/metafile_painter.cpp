@@ -348,7 +348,9 @@ private:
 
     const Region& region(std::int32_t index) {
         // Each step's parent comes before it, so resolving from the oldest
-        // unresolved ancestor down needs no recursion.
+        // unresolved ancestor down needs no recursion; only a step combined
+        // with another region recurses, as deep as a region's tree (which
+        // the reader keeps shallow).
         std::vector<std::int32_t> chain;
         for (std::int32_t i = index; i >= 0 && !clips_[static_cast<std::size_t>(i)];
              i = d_.clips[static_cast<std::size_t>(i)].parent) {
@@ -367,12 +369,20 @@ private:
                 parent.rect = pictureBox_;
             }
             // Past the deadline, the remaining steps of a long chain are left out.
-            clips_[static_cast<std::size_t>(*it)] = pastDeadline() ? parent : combine(parent, step);
+            // A step combining with another step's region (a region built of
+            // regions) resolves that one first; it always comes earlier.
+            std::optional<Region> with;
+            if (step.with >= 0 && step.with < *it) {
+                with = region(step.with);
+            }
+            clips_[static_cast<std::size_t>(*it)] =
+                pastDeadline() || (step.with >= 0 && !with) ? parent : combine(parent, step, with);
         }
         return *clips_[static_cast<std::size_t>(index)];
     }
 
-    Region combine(const Region& parent, const mf::ClipStep& step) const {
+    Region combine(const Region& parent, const mf::ClipStep& step,
+                   const std::optional<Region>& with) const {
         Region out;
         if (step.op == mf::ClipOp::Offset) {
             out = parent;
@@ -380,14 +390,16 @@ private:
             out.path.translate(step.offset.x, step.offset.y);
             return out;
         }
-        const std::optional<QRectF> rect = spanRect(step.path);
+        const std::optional<QRectF> rect =
+            with ? (with->isRect ? std::optional<QRectF>(with->rect) : std::nullopt)
+                 : spanRect(step.path);
         if (rect && (step.op == mf::ClipOp::Replace ||
                      (step.op == mf::ClipOp::Intersect && parent.isRect))) {
             out.rect =
                 (step.op == mf::ClipOp::Replace ? pictureBox_ : parent.rect).intersected(*rect);
             return out;
         }
-        QPainterPath shape = toPath(step.path, step.fillRule);
+        QPainterPath shape = with ? with->asPath() : toPath(step.path, step.fillRule);
         QPainterPath base = parent.asPath();
         // A boolean operation of paths costs about the square of their
         // edges (an XOR of a thousand overlapping rectangles takes minutes

@@ -587,6 +587,37 @@ EmfBuilder& EmfBuilder::gradientFill(std::uint32_t mode,
     return raw(118, body);
 }
 
+EmfPlusRecords& EmfPlusRecords::region(std::uint8_t id, const Bytes& nodes) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 0); // node count: not needed to read them
+    data.insert(data.end(), nodes.begin(), nodes.end());
+    return record(0x4008, static_cast<std::uint16_t>(4 << 8 | id), data);
+}
+
+Bytes regionRect(float x, float y, float width, float height) {
+    Bytes out;
+    put32(out, 0x10000000u);
+    for (const float v : {x, y, width, height}) {
+        putFloat(out, v);
+    }
+    return out;
+}
+
+Bytes regionEverything() {
+    Bytes out;
+    put32(out, 0x10000003u);
+    return out;
+}
+
+Bytes regionOf(std::uint32_t mode, const Bytes& left, const Bytes& right) {
+    Bytes out;
+    put32(out, mode);
+    out.insert(out.end(), left.begin(), left.end());
+    out.insert(out.end(), right.begin(), right.end());
+    return out;
+}
+
 EmfPlusRecords& EmfPlusRecords::metafileImage(std::uint8_t id, const Bytes& metafile) {
     Bytes data;
     put32(data, kGdiPlusVersion);

@@ -138,6 +138,8 @@ public:
     // A texture of 32-bit ARGB pixels, row by row, `width` to a row.
     EmfPlusRecords& textureBrush(std::uint8_t id, int width,
                                  const std::vector<std::uint32_t>& argb);
+    // A region object of `nodes` (made by regionRect, regionOf and the like).
+    EmfPlusRecords& region(std::uint8_t id, const Bytes& nodes);
     // An image object holding a whole metafile (an EMF: type 3).
     EmfPlusRecords& metafileImage(std::uint8_t id, const Bytes& metafile);
     // The comment data: the EMF+ identifier and the records.
@@ -146,6 +148,12 @@ public:
 private:
     Bytes records_;
 };
+
+// Region nodes: a rectangle, everything, and two nodes combined by `mode`
+// (1 and, 2 or, 3 xor, 4 exclude, 5 complement).
+Bytes regionRect(float x, float y, float width, float height);
+Bytes regionEverything();
+Bytes regionOf(std::uint32_t mode, const Bytes& left, const Bytes& right);
 
 // Floats and 32-bit words as EMF+ records store them, and two runs of bytes
 // one after the other.

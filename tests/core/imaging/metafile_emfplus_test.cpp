@@ -440,11 +440,18 @@ TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
     EXPECT_TRUE(cutShort.cut);
 
     // An image object claiming a billion pixels, a path claiming more points
-    // than its record holds, a region whose path is cut off, a continued
-    // object claiming 4 GiB, an image drawn from far outside itself, a record
-    // running past its comment: nothing drawn from them.
+    // than its record holds, a region whose path is cut off, a region nested
+    // a hundred deep, a continued object claiming 4 GiB, an image drawn from
+    // far outside itself, a record running past its comment: nothing drawn
+    // from them.
+    Bytes deep = regionRect(0, 0, 10, 10);
+    for (int i = 0; i < 100; ++i) {
+        deep = regionOf(1, deep, regionRect(0, 0, 10, 10));
+    }
     EmfPlusRecords hostile;
     hostile.header(false)
+        .region(5, deep)
+        .record(0x4013, kColour | 5, u32s({0xFF000000u})) // FillRegion
         .record(kObject, 5 << 8 | 1, u32s({0xDBC01002u, 1, 40000, 40000, 160000, 0x0026200Au, 0}))
         .record(kObject, 3 << 8 | 2, u32s({0xDBC01002u, 0x7FFFFFFF, 0}))
         .record(kFillPath, kColour | 2, u32s({0xFF000000u}))
