@@ -895,8 +895,42 @@ std::vector<Bytes> sampleEmfPlusRecords() {
         .record(0x4029, 0, u32s({8}))            // end the container
         .record(0x4031, 0, {})                   // reset the clip
         .record(0x4009, 0, u32s({0x80FFFFFFu})); // clear
+    // Gradients and textures, regions of regions, a metafile inside, glyph
+    // numbers.
+    Bytes boundary = u32s({0xDBC01002u, 4, 0});
+    boundary = join(boundary, floats({0, 0, 40, 0, 40, 20, 0, 20}));
+    boundary.insert(boundary.end(), {0, 1, 1, 0x81});
+    Bytes pathBoundary = u32s({static_cast<std::uint32_t>(boundary.size())});
+    pathBoundary = join(pathBoundary, boundary);
+    Bytes gradientPath = u32s({0xDBC01002u, 3, 0x01 | 0x08, 0, 0xFFFFFFFFu});
+    gradientPath = join(join(gradientPath, floats({20, 10})), u32s({1, 0xFF0000FFu}));
+    gradientPath = join(join(gradientPath, pathBoundary),
+                        join(u32s({2}), floats({0, 1, 0, 1}))); // blend factors
+    Bytes glyphs = u32s({0xFF000000u, 0, 0, 2});
+    put16(glyphs, 36);
+    put16(glyphs, 72);
+    EmfPlusRecords shaded;
+    shaded
+        .linearGradient(
+            1, {0, 0, 50, 10}, 0xFFFF0000u, 0xFF0000FFu, 0x02 | 0x04,
+            join(floats({0, 1, -1, 0, 5, 5}),
+                 join(u32s({2}), join(floats({0, 1}), u32s({0xFFFF0000u, 0xFF00FF00u})))),
+            1)
+        .record(0x4008, 1 << 8 | 2, gradientPath)
+        .textureBrush(3, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u})
+        .record(0x400A, 1, join(u32s({1, 1}), floats({0, 0, 60, 20})))
+        .record(0x400E, 2, join(u32s({2}), floats({0, 30, 40, 20})))
+        .record(0x400A, 3, join(u32s({3, 1}), floats({60, 30, 20, 20})))
+        .region(4, regionOf(4, regionOf(2, regionRect(0, 0, 100, 40), regionEverything()),
+                            regionOf(3, regionRect(10, 10, 20, 20), regionRect(20, 20, 20, 20))))
+        .record(0x4034, 1 << 8 | 4, {})
+        .record(0x4013, 0x8004, u32s({0xFF808080u}))
+        .metafileImage(5, EmfBuilder(20, 20).rectangle(2, 2, 18, 18).finish())
+        .record(0x401A, 5, join(u32s({0, 2}), floats({0, 0, 20, 20, 100, 0, 40, 40})))
+        .font(6, 12, u"DejaVu Sans")
+        .record(0x4036, 0x8006, join(glyphs, floats({10, 90, 18, 90})));
     std::vector<Bytes> out;
-    for (const EmfPlusRecords* r : {&shapes, &state}) {
+    for (const EmfPlusRecords* r : {&shapes, &state, &shaded}) {
         Bytes records = r->comment();
         records.erase(records.begin(), records.begin() + 4);
         out.push_back(std::move(records));

@@ -413,7 +413,7 @@ TEST(EmfPlus, EveryRecordFamilyDraws) {
         drawn.push_back(readMetafile(EmfBuilder(200, 150).comment(comment).finish()));
         EXPECT_FALSE(drawn.back().cut);
     }
-    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn.size(), 3u);
     // Shapes: fill and outline of a path, lines, rectangles, a polygon of
     // relative points, a pie, an arc, curves and Béziers; a string and a
     // driver string in Symbol.
@@ -425,6 +425,15 @@ TEST(EmfPlus, EveryRecordFamilyDraws) {
     EXPECT_EQ(drawn[1].drawing.shapes.size(), 2u);
     EXPECT_EQ(drawn[1].drawing.bitmaps.size(), 2u);
     EXPECT_EQ(drawn[1].drawing.images.size(), 1u);
+    // A linear gradient, a path gradient and a texture filling shapes, a fill
+    // of a region of regions, a metafile's rectangle, glyph numbers.
+    EXPECT_EQ(drawn[2].drawing.shapes.size(), 5u);
+    ASSERT_EQ(drawn[2].drawing.shadings.size(), 3u);
+    EXPECT_EQ(drawn[2].drawing.shadings[0].kind, mf::ShadingKind::Linear);
+    EXPECT_EQ(drawn[2].drawing.shadings[1].kind, mf::ShadingKind::Radial);
+    EXPECT_EQ(drawn[2].drawing.shadings[2].kind, mf::ShadingKind::Texture);
+    ASSERT_EQ(drawn[2].drawing.texts.size(), 1u);
+    EXPECT_EQ(drawn[2].drawing.texts[0].glyphs.size(), 2u);
 }
 
 TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
