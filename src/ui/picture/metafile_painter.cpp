@@ -754,8 +754,12 @@ private:
                         toColour(t.background));
         }
         p_.setPen(toColour(t.colour));
-        p_.setFont(f.font);
-        p_.scale(stretch, 1);
+        if (!ownFace) {
+            p_.setFont(f.font); // a glyph run carries its own face
+        }
+        if (stretch != 1) {
+            p_.scale(stretch, 1); // each change of transform costs the engine a set-up
+        }
         x /= stretch;
         if (ownFace) {
             QList<QPointF> positions;
