@@ -5,6 +5,7 @@
 // had left, and what it used is counted against them here.
 
 #include "core/imaging/metafile_canvas.h"
+#include "core/imaging/metafile_shading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,13 +113,7 @@ void Canvas::embed(const Metafile& inner, const Matrix& toPicture) {
     out_.images.insert(out_.images.end(), in.images.begin(), in.images.end());
     const auto firstShading = static_cast<std::int32_t>(out_.shadings.size());
     for (Shading s : in.shadings) {
-        const float* m = s.toPicture;
-        const Matrix own = Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}.then(toPicture);
-        const double v[6] = {own.m11, own.m12, own.m21, own.m22, own.dx, own.dy};
-        for (int i = 0; i < 6; ++i) {
-            s.toPicture[i] =
-                static_cast<float>(std::isfinite(v[i]) ? std::clamp(v[i], -1e9, 1e9) : 0);
-        }
+        setShadingMatrix(s, shadingMatrix(s).then(toPicture));
         if (s.image >= 0) {
             s.image += firstImage;
         }

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/metafile_objects.h"
+#include "core/imaging/metafile_shading.h"
 #include "core/imaging/metafile_symbols.h"
 #include "core/imaging/metafile_text.h"
 
@@ -309,13 +310,7 @@ struct EmfPlusPlayer::State {
             return last.index;
         }
         Shading mapped = shading;
-        const float* m = shading.toPicture;
-        const Matrix own = Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}.then(now);
-        const double v[6] = {own.m11, own.m12, own.m21, own.m22, own.dx, own.dy};
-        for (int i = 0; i < 6; ++i) {
-            mapped.toPicture[i] =
-                static_cast<float>(std::isfinite(v[i]) ? std::clamp(v[i], -1e9, 1e9) : 0);
-        }
+        setShadingMatrix(mapped, shadingMatrix(shading).then(now));
         lastShading = {object, now, canvas.addShading(std::move(mapped))};
         return lastShading.index;
     }

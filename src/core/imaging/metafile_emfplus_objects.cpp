@@ -4,6 +4,7 @@
 #include "core/imaging/bmp_decoder.h"
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/jpeg_decoder.h"
+#include "core/imaging/metafile_shading.h"
 #include "core/imaging/metafile_text.h"
 #include "core/imaging/picture_header.h"
 #include "core/imaging/png_decode.h"
@@ -123,13 +124,6 @@ public:
         return m.determinant() != 0 ? m : Matrix{};
     }
 
-    static void setMatrix(Shading& s, const Matrix& m) {
-        const double v[6] = {m.m11, m.m12, m.m21, m.m22, m.dx, m.dy};
-        for (int i = 0; i < 6; ++i) {
-            s.toPicture[i] = static_cast<float>(std::clamp(v[i], -1e9, 1e9));
-        }
-    }
-
     static Colour lerp(Colour a, Colour b, double t) {
         t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
         Colour out = 0;
@@ -191,7 +185,7 @@ public:
             !stopsAt(r, at, flags, Colour(r.u32(32)), Colour(r.u32(36)), false, s.stops)) {
             return std::nullopt;
         }
-        setMatrix(s, Matrix{w, 0, 0, h, x, y}.then(brush));
+        setShadingMatrix(s, Matrix{w, 0, 0, h, x, y}.then(brush));
         return s;
     }
 
@@ -283,7 +277,7 @@ public:
             fy *= 0.99 / reach;
         }
         s.focus = {float(fx), float(fy)};
-        setMatrix(s, Matrix{rx, 0, 0, ry, ox, oy}.then(brush));
+        setShadingMatrix(s, Matrix{rx, 0, 0, ry, ox, oy}.then(brush));
         return s;
     }
 
@@ -307,7 +301,7 @@ public:
             return std::nullopt;
         }
         s.image = image->image;
-        setMatrix(s, brush);
+        setShadingMatrix(s, brush);
         return s;
     }
 

@@ -1,6 +1,7 @@
 #include "core/imaging/metafile_gradient_fill.h"
 
 #include "core/imaging/byte_reader.h"
+#include "core/imaging/metafile_shading.h"
 
 #include <algorithm>
 #include <array>
@@ -53,11 +54,7 @@ void shadeRect(Canvas& canvas, const Vertex& from, const Vertex& to, bool vertic
     Shading s;
     s.kind = ShadingKind::Linear;
     s.spread = Spread::Pad;
-    const double m[6] = {toPicture.m11, toPicture.m12, toPicture.m21,
-                         toPicture.m22, toPicture.dx,  toPicture.dy};
-    for (int i = 0; i < 6; ++i) {
-        s.toPicture[i] = static_cast<float>(std::clamp(m[i], -1e9, 1e9));
-    }
+    setShadingMatrix(s, toPicture);
     s.stops = {{0, opaque(from)}, {1, opaque(to)}};
     const std::int32_t index = canvas.addShading(std::move(s));
     if (index < 0) {

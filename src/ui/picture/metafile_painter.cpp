@@ -768,13 +768,7 @@ private:
                 positions.append(QPointF(x, y));
                 x += steps[i];
             }
-            QGlyphRun run;
-            run.setRawFont(f.raw);
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-            run.setUnderline(f.font.underline());
-            run.setStrikeOut(f.font.strikeOut());
-            p_.drawGlyphRun(QPointF(), run);
+            drawRun(f, glyphs, positions);
         } else if (!placed) {
             p_.drawText(QPointF(x, y), text);
         } else {
@@ -832,6 +826,11 @@ private:
         p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p_.setRenderHint(QPainter::Antialiasing);
         p_.setPen(toColour(t.colour));
+        drawRun(f, glyphs, positions);
+    }
+
+    // Glyphs of the font's own face at their places (nominal pixels).
+    void drawRun(const FontInfo& f, const QList<quint32>& glyphs, const QList<QPointF>& positions) {
         QGlyphRun run;
         run.setRawFont(f.raw);
         run.setGlyphIndexes(glyphs);
