@@ -303,6 +303,17 @@ void MetafileRenderTest::recordFamilies_data() {
                         .record(0x402E, 0, floats({25, 25}))
                         .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}))
         << Probes{{12, 12, kRed}, {37, 12, kGreen}, {12, 37, kBlue}, {62, 62, kRed}};
+    // Tiles mirrored left to right every other time: red green | green red.
+    QTest::newRow("EMF+ texture brush, flipped tiles")
+        << plusFill(EmfPlusRecords()
+                        .header(false)
+                        .record(0x402E, 0, floats({25, 25}))
+                        .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}, 1))
+        << Probes{{12, 12, kRed},
+                  {37, 12, kGreen},
+                  {62, 12, kGreen},
+                  {87, 12, kRed},
+                  {62, 37, kYellow}};
     // A red EMF whose rectangle overruns its own picture, drawn as an EMF+
     // image into the top left quarter: clipped to that quarter.
     QTest::newRow("EMF+ metafile image")

@@ -102,6 +102,9 @@ struct Shading {
     Point focus;
     std::vector<GradientStop> stops;
     std::int32_t image = -1; // Drawing::images index of a texture
+    // Textures: every other tile mirrored left to right, top to bottom.
+    bool mirrorX = false;
+    bool mirrorY = false;
 };
 
 // How source (or brush) pixels combine with what is already drawn: the

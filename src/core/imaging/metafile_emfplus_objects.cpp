@@ -287,6 +287,9 @@ public:
         Shading s;
         s.kind = ShadingKind::Texture;
         s.spread = Spread::Repeat;
+        const std::uint32_t wrap = r.u32(12);
+        s.mirrorX = wrap == 1 || wrap == 3;
+        s.mirrorY = wrap == 2 || wrap == 3;
         std::size_t at = 16;
         Matrix brush;
         if (flags & kBrushTransform) {

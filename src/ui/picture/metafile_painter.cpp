@@ -522,7 +522,8 @@ private:
                 image(static_cast<std::size_t>(sh.image)).isNull()) {
                 return plain;
             }
-            out = QBrush(image(static_cast<std::size_t>(sh.image)));
+            out = QBrush(
+                textureTile(image(static_cast<std::size_t>(sh.image)), sh.mirrorX, sh.mirrorY));
         } else {
             QGradientStops stops;
             for (const mf::GradientStop& stop : sh.stops) {
@@ -549,6 +550,30 @@ private:
         }
         out.setTransform(toPicture);
         return out;
+    }
+
+    // The tile a texture repeats: the image, beside and/or below a mirrored
+    // copy of itself when every other tile is mirrored.
+    static QImage textureTile(const QImage& image, bool mirrorX, bool mirrorY) {
+        if (!mirrorX && !mirrorY) {
+            return image;
+        }
+        const int w = image.width(), h = image.height();
+        QImage tile(mirrorX ? 2 * w : w, mirrorY ? 2 * h : h, QImage::Format_ARGB32);
+        tile.fill(Qt::transparent);
+        QPainter p(&tile);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, image);
+        if (mirrorX) {
+            p.drawImage(w, 0, image.mirrored(true, false));
+        }
+        if (mirrorY) {
+            p.drawImage(0, h, image.mirrored(false, true));
+        }
+        if (mirrorX && mirrorY) {
+            p.drawImage(w, h, image.mirrored(true, true));
+        }
+        return tile;
     }
 
     const QImage& image(std::size_t index) {

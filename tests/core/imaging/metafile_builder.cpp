@@ -544,12 +544,13 @@ EmfPlusRecords& EmfPlusRecords::pathGradient(std::uint8_t id, std::uint32_t cent
 }
 
 EmfPlusRecords& EmfPlusRecords::textureBrush(std::uint8_t id, int width,
-                                             const std::vector<std::uint32_t>& argb) {
+                                             const std::vector<std::uint32_t>& argb,
+                                             std::uint32_t wrap) {
     Bytes data;
     put32(data, kGdiPlusVersion);
     put32(data, 2); // texture
     put32(data, 0); // no optional data
-    put32(data, 0); // wrap: tile
+    put32(data, wrap);
     const int height = static_cast<int>(argb.size()) / width;
     // The image object: a bitmap of 32-bit ARGB pixels.
     for (const std::uint32_t v : {kGdiPlusVersion, 1u, static_cast<std::uint32_t>(width),

@@ -136,8 +136,8 @@ public:
                                  const std::vector<std::pair<float, float>>& boundary,
                                  std::uint32_t flags = 0, const Bytes& optional = {});
     // A texture of 32-bit ARGB pixels, row by row, `width` to a row.
-    EmfPlusRecords& textureBrush(std::uint8_t id, int width,
-                                 const std::vector<std::uint32_t>& argb);
+    EmfPlusRecords& textureBrush(std::uint8_t id, int width, const std::vector<std::uint32_t>& argb,
+                                 std::uint32_t wrap = 0);
     // A region object of `nodes` (made by regionRect, regionOf and the like).
     EmfPlusRecords& region(std::uint8_t id, const Bytes& nodes);
     // An image object holding a whole metafile (an EMF: type 3).
