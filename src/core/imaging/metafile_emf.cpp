@@ -824,9 +824,6 @@ private:
         case kStretchDiBits:
             dibits(true);
             break;
-        case kGradientFill:
-            playGradientFill(rec_, canvas_);
-            break;
         case kSetDiBitsToDevice:
             dibits(false);
             break;
@@ -844,6 +841,9 @@ private:
         }
         case kSmallTextOut:
             smallTextOut();
+            break;
+        case kGradientFill:
+            playGradientFill(rec_, canvas_);
             break;
         default:
             // The header, comments (EMF+ among them), and everything this
