@@ -3,7 +3,8 @@
 // same pixel size in the same run. Both inputs are made here, in a temporary
 // folder: an EMF, a WMF and an EMF of EMF+ records only, of office-drawing
 // records (objects made, selected and deleted, shapes, polylines, lines and
-// labelled text) and a JPEG of noise-like detail. Usage: metafile_bench [ROOT] (ROOT is ignored).
+// labelled text) and a JPEG of noise-like detail. Usage: metafile_bench [ROOT] (ROOT is ignored);
+// with METAFILE_BENCH_ONLY=EMF+ (or EMF, WMF) only that format is measured, for profiling.
 #include "bench_timing.h"
 #include "core/imaging/icon_writers.h"
 #include "core/imaging/jpeg_decoder.h"
@@ -201,6 +202,28 @@ double measureJpeg(const std::string& path) {
     return best;
 }
 
+// Hostile drawings, painted within the preview's paint budget: 200,000
+// shapes each covering the picture, and a clip of 1,000 overlapping
+// rectangles combined by XOR.
+void measureHostile(double reference) {
+    EmfBuilder covering(2000, 2000);
+    covering.createBrush(1, 0, 0xFF0000).select(1);
+    for (int i = 0; i < 200'000; ++i) {
+        covering.ellipse(-2000, -2000, 4000, 4000);
+    }
+    for (const auto& [name, bytes] :
+         {std::pair("200,000 covering shapes", covering.finish()),
+          std::pair("an XOR clip of 1,000 rectangles", hostile::xorClipEmf(1000))}) {
+        const Metafile picture = readMetafile(bytes);
+        const double paint = bench::bestOf(3, [&] {
+            (void)ui::renderMetafile(picture, kWidth, kHeight, Qt::white, ui::kMetafilePaintBudget);
+        });
+        std::printf("EMF of %s painted at %dx%d within the paint budget vs JPEG %dx%d decode, "
+                    "%.2f, %.2f, %.2f\n",
+                    name, kWidth, kHeight, kWidth, kHeight, paint, reference, paint / reference);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -232,8 +255,12 @@ int main(int argc, char** argv) {
     overwriteFile(jpeg, encodeJpeg(photo));
 
     const double reference = measureJpeg(jpeg);
+    const char* only = std::getenv("METAFILE_BENCH_ONLY");
     for (const auto& [name, path] :
          {std::pair("EMF", emf), std::pair("WMF", wmf), std::pair("EMF+", emfPlus)}) {
+        if (only && std::string(only) != name) {
+            continue;
+        }
         // At its own size, as the natural-size view and a pane of 1000 x 700
         // show it, and shrunk as the fit mode shows it in a smaller pane.
         for (const auto& [width, height] : {std::pair(kWidth, kHeight), std::pair(600, 420)}) {
@@ -245,24 +272,8 @@ int main(int argc, char** argv) {
                         o.total, reference, o.total / reference);
         }
     }
-    // Hostile drawings, painted within the preview's paint budget: 200,000
-    // shapes each covering the picture, and a clip of 1,000 overlapping
-    // rectangles combined by XOR.
-    EmfBuilder covering(2000, 2000);
-    covering.createBrush(1, 0, 0xFF0000).select(1);
-    for (int i = 0; i < 200'000; ++i) {
-        covering.ellipse(-2000, -2000, 4000, 4000);
-    }
-    for (const auto& [name, bytes] :
-         {std::pair("200,000 covering shapes", covering.finish()),
-          std::pair("an XOR clip of 1,000 rectangles", hostile::xorClipEmf(1000))}) {
-        const Metafile picture = readMetafile(bytes);
-        const double paint = bench::bestOf(3, [&] {
-            (void)ui::renderMetafile(picture, kWidth, kHeight, Qt::white, ui::kMetafilePaintBudget);
-        });
-        std::printf("EMF of %s painted at %dx%d within the paint budget vs JPEG %dx%d decode, "
-                    "%.2f, %.2f, %.2f\n",
-                    name, kWidth, kHeight, kWidth, kHeight, paint, reference, paint / reference);
+    if (!only) {
+        measureHostile(reference);
     }
     for (const std::string& path : {emf, wmf, emfPlus, jpeg}) {
         ::unlink(path.c_str());

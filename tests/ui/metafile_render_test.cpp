@@ -7,6 +7,7 @@
 #include "ui/picture/metafile_painter.h"
 
 #include <QPainter>
+#include <QRawFont>
 #include <QTest>
 
 #include <functional>
@@ -103,6 +104,7 @@ private slots:
     void pictureDrawnAtOtherSizesStaysSharp();
     void exposedPartOnlyIsDrawn();
     void timeBudgetEndsAHostileDrawing();
+    void driverStringGlyphNumbersDrawnFromTheNamedFaceOnly();
 };
 
 void MetafileRenderTest::recordFamilies_data() {
@@ -277,6 +279,125 @@ void MetafileRenderTest::recordFamilies_data() {
                .rectangle(0, 0, 100, 100)
                .finish()
         << Probes{{50, 50, kRed}, {95, 95, kWhite}};
+    // Brush objects of EMF+ filling the whole picture (FillRects with brush 1).
+    const auto plusFill = [](EmfPlusRecords plus) {
+        return EmfBuilder(100, 100)
+            .comment(
+                plus.record(0x400A, 0, joined(words({1, 1}), floats({0, 0, 100, 100}))).comment())
+            .finish();
+    };
+    QTest::newRow("EMF+ linear gradient, clamped")
+        << plusFill(EmfPlusRecords().header(false).linearGradient(1, {20, 0, 60, 100}, kRed, kBlue,
+                                                                  0, {}, 4))
+        << Probes{{5, 50, kRed}, {50, 50, 0xFF800080}, {95, 50, kBlue}};
+    QTest::newRow("EMF+ linear gradient, tiled")
+        << plusFill(EmfPlusRecords().header(false).linearGradient(1, {0, 0, 50, 100}, kRed, kBlue))
+        << Probes{{2, 50, kRed}, {48, 50, kBlue}, {52, 50, kRed}, {98, 50, kBlue}};
+    QTest::newRow("EMF+ path gradient")
+        << plusFill(EmfPlusRecords().header(false).pathGradient(
+               1, kWhite, 50, 50, kBlue, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}))
+        << Probes{{50, 50, kWhite}, {50, 25, 0xFF8080FF}, {50, 1, kBlue}, {1, 1, kBlue}};
+    QTest::newRow("EMF+ texture brush, scaled by the world transform")
+        << plusFill(EmfPlusRecords()
+                        .header(false)
+                        .record(0x402E, 0, floats({25, 25}))
+                        .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}))
+        << Probes{{12, 12, kRed}, {37, 12, kGreen}, {12, 37, kBlue}, {62, 62, kRed}};
+    // Tiles mirrored left to right every other time: red green | green red.
+    QTest::newRow("EMF+ texture brush, flipped tiles")
+        << plusFill(EmfPlusRecords()
+                        .header(false)
+                        .record(0x402E, 0, floats({25, 25}))
+                        .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}, 1))
+        << Probes{{12, 12, kRed},
+                  {37, 12, kGreen},
+                  {62, 12, kGreen},
+                  {87, 12, kRed},
+                  {62, 37, kYellow}};
+    // A red EMF whose rectangle overruns its own picture, drawn as an EMF+
+    // image into the top left quarter: clipped to that quarter.
+    QTest::newRow("EMF+ metafile image")
+        << EmfBuilder(100, 100)
+               .comment(
+                   EmfPlusRecords()
+                       .header(false)
+                       .metafileImage(1, filledWith(0xFF0000).rectangle(-50, 0, 150, 100).finish())
+                       .record(0x401A, 1,
+                               joined(words({0, 2}), floats({0, 0, 100, 100, 0, 0, 50, 50})))
+                       .comment())
+               .finish()
+        << Probes{{25, 25, kRed}, {75, 25, kWhite}, {25, 75, kWhite}};
+    // Regions built of regions: the whole picture filled red inside them.
+    const auto clippedFill = [](EmfPlusRecords plus) {
+        return EmfBuilder(100, 100)
+            .comment(plus.record(0x400A, 0x8000,
+                                 joined(words({0xFFFF0000u, 1}), floats({0, 0, 100, 100})))
+                         .comment())
+            .finish();
+    };
+    const auto regionClip = [&](const Bytes& nodes, std::uint16_t mode) {
+        return clippedFill(EmfPlusRecords().header(false).region(1, nodes).record(
+            0x4034, static_cast<std::uint16_t>(mode << 8 | 1), {}));
+    };
+    QTest::newRow("region: (A or B) but not C")
+        << regionClip(regionOf(4, regionOf(2, regionRect(0, 0, 50, 100), regionRect(50, 0, 50, 50)),
+                               regionRect(20, 20, 10, 10)),
+                      0)
+        << Probes{{10, 50, kRed}, {75, 25, kRed}, {75, 75, kWhite}, {25, 25, kWhite}};
+    QTest::newRow("region: A and (B xor C)")
+        << regionClip(regionOf(1, regionRect(0, 0, 100, 50),
+                               regionOf(3, regionRect(0, 0, 60, 100), regionRect(40, 0, 60, 100))),
+                      0)
+        << Probes{{20, 25, kRed}, {50, 25, kWhite}, {80, 25, kRed}, {20, 75, kWhite}};
+    QTest::newRow("region: everything xor a square")
+        << regionClip(regionOf(3, regionEverything(), regionRect(25, 25, 50, 50)), 0)
+        << Probes{{10, 10, kRed}, {50, 50, kWhite}, {90, 90, kRed}};
+    QTest::newRow("region: B complementing A")
+        << regionClip(regionOf(5, regionRect(0, 0, 50, 100), regionRect(0, 0, 100, 50)), 0)
+        << Probes{{75, 25, kRed}, {25, 25, kWhite}, {75, 75, kWhite}};
+    QTest::newRow("clip rectangle combined by complement with the clip")
+        << clippedFill(EmfPlusRecords()
+                           .header(false)
+                           .record(0x4032, 0, floats({0, 0, 50, 100}))
+                           .record(0x4032, 5 << 8, floats({0, 0, 100, 50})))
+        << Probes{{75, 25, kRed}, {25, 25, kWhite}, {75, 75, kWhite}};
+    QTest::newRow("region nested inside the clip, intersected")
+        << clippedFill(
+               EmfPlusRecords()
+                   .header(false)
+                   .record(0x4032, 0, floats({0, 0, 50, 100}))
+                   .region(1, regionOf(2, regionRect(0, 0, 100, 20), regionRect(0, 80, 100, 20)))
+                   .record(0x4034, 1 << 8 | 1, {}))
+        << Probes{{25, 10, kRed}, {25, 90, kRed}, {75, 10, kWhite}, {25, 50, kWhite}};
+    QTest::newRow("FillRegion of a nested region")
+        << EmfBuilder(100, 100)
+               .comment(EmfPlusRecords()
+                            .header(false)
+                            .region(1, regionOf(4, regionRect(0, 0, 100, 100),
+                                                regionRect(25, 25, 50, 50)))
+                            .record(0x4013, 0x8001, words({0xFFFF0000u}))
+                            .comment())
+               .finish()
+        << Probes{{10, 10, kRed}, {50, 50, kWhite}};
+    QTest::newRow("gradient fill, horizontal rectangle")
+        << EmfBuilder(100, 100)
+               .gradientFill(0, {{0, 0, 0xFF0000}, {100, 100, 0x0000FF}}, {0, 1})
+               .finish()
+        << Probes{{1, 50, kRed}, {50, 50, 0xFF800080}, {98, 50, kBlue}};
+    QTest::newRow("gradient fill, vertical rectangle")
+        << EmfBuilder(100, 100)
+               .gradientFill(1, {{20, 0, 0xFF0000}, {80, 100, 0x0000FF}}, {0, 1})
+               .finish()
+        << Probes{{50, 1, kRed}, {50, 98, kBlue}, {10, 50, kWhite}, {90, 50, kWhite}};
+    QTest::newRow("gradient fill, two triangles without a seam")
+        << EmfBuilder(100, 100)
+               .gradientFill(
+                   2,
+                   {{0, 0, 0xFF0000}, {100, 0, 0x00FF00}, {0, 100, 0x0000FF}, {100, 100, 0xFFFF00}},
+                   {0, 1, 2, 1, 3, 2})
+               .finish()
+        << Probes{{1, 1, kRed},      {98, 1, kGreen},      {1, 98, kBlue},
+                  {98, 98, kYellow}, {50, 50, 0xFF008080}, {49, 50, 0xFF008080}};
     QTest::newRow("EMF+ comment before the fallback records")
         << filledWith(0xFF0000)
                .comment({'E', 'M', 'F', '+', 1, 0x40, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0})
@@ -419,6 +540,34 @@ void MetafileRenderTest::timeBudgetEndsAHostileDrawing() {
     const QImage image =
         renderMetafile(picture, 2000, 2000, Qt::white, std::chrono::milliseconds(50));
     QCOMPARE(image.pixel(1000, 1000), kRed); // what was drawn stays
+}
+
+void MetafileRenderTest::driverStringGlyphNumbersDrawnFromTheNamedFaceOnly() {
+    // The glyph of "H" in an installed face, by its number; the same number
+    // in a face that is not installed would be some other glyph of a stand-in.
+    QFont face;
+    face.setFamilies({QStringLiteral("DejaVu Sans")});
+    const QRawFont raw = QRawFont::fromFont(face);
+    if (raw.familyName() != QStringLiteral("DejaVu Sans")) {
+        QSKIP("DejaVu Sans is not installed");
+    }
+    const quint32 glyph = raw.glyphIndexesForString(QStringLiteral("H")).value(0);
+    QVERIFY(glyph != 0);
+    for (const auto& [family, drawn] :
+         {std::pair(std::u16string(u"DejaVu Sans"), true),
+          std::pair(std::u16string(u"No Such Face Anywhere"), false)}) {
+        Bytes data = words({0xFF000000u, 0, 0, 1});
+        put16(data, static_cast<std::uint16_t>(glyph));
+        const Bytes file = EmfBuilder(100, 100)
+                               .comment(EmfPlusRecords()
+                                            .header(false)
+                                            .font(3, 60, family)
+                                            .record(0x4036, 0x8003, joined(data, floats({20, 80})))
+                                            .comment())
+                               .finish();
+        const QImage image = render(file, 100, 100);
+        QCOMPARE(darkPixels(image, QRect(15, 20, 60, 65)) > 200, drawn);
+    }
 }
 
 QTEST_MAIN(MetafileRenderTest)

@@ -865,6 +865,23 @@ void Canvas::offsetClip(double dx, double dy) {
     dc_.clip = static_cast<std::int32_t>(out_.clips.size() - 1);
 }
 
+std::optional<std::int32_t> Canvas::combineClips(std::int32_t left, ClipOp op, std::int32_t right) {
+    const auto count = static_cast<std::int32_t>(out_.clips.size());
+    if (full_ || left >= count || right < 0 || right >= count) {
+        return std::nullopt;
+    }
+    if (out_.clips.size() >= limits_.items) {
+        cut();
+        return std::nullopt;
+    }
+    ClipStep step;
+    step.parent = left;
+    step.op = op;
+    step.with = right;
+    out_.clips.push_back(step);
+    return count;
+}
+
 // ---------------------------------------------------------------- text
 
 bool Canvas::reserveText(std::size_t bytes) {
@@ -993,6 +1010,32 @@ bool Canvas::reservePixels(long long pixels) {
         return false;
     }
     pixels_ += pixels;
+    return true;
+}
+
+std::int32_t Canvas::addShading(Shading shading) {
+    if (out_.shadings.size() >= limits_.items) {
+        cut();
+        return -1;
+    }
+    out_.shadings.push_back(std::move(shading));
+    return static_cast<std::int32_t>(out_.shadings.size() - 1);
+}
+
+bool Canvas::setGlyphs(std::size_t textsBefore, std::span<const std::uint32_t> glyphs,
+                       bool keepText) {
+    for (std::size_t i = textsBefore; i < out_.texts.size(); ++i) {
+        const std::size_t cost = glyphs.size() * sizeof(std::uint32_t);
+        if (cost > limits_.textBytes - std::min(textBytes_, limits_.textBytes)) {
+            cut();
+            return false;
+        }
+        textBytes_ += cost;
+        out_.texts[i].glyphs.assign(glyphs.begin(), glyphs.end());
+        if (!keepText) {
+            out_.texts[i].text.clear();
+        }
+    }
     return true;
 }
 

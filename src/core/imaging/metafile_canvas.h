@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -186,6 +187,10 @@ public:
     // clip. Rectangles in logical units, or device pixels when `deviceUnits`.
     void selectClipRects(std::span<const Box> rects, ClipOp op, bool deviceUnits);
     void offsetClip(double dx, double dy);
+    // A clip step that combines the region of step `left` (-1: the whole
+    // picture) with that of step `right`, without selecting it; its index,
+    // or nothing past the budget.
+    std::optional<std::int32_t> combineClips(std::int32_t left, ClipOp op, std::int32_t right);
 
     // Counts `bytes` of a text record against the text budget before its
     // strings are decoded (one for each character: the least UTF-8 they can
@@ -202,6 +207,22 @@ public:
     std::int32_t addImage(RgbaImage image);
     void bitmap(double x, double y, double w, double h, std::int32_t image, int srcX, int srcY,
                 int srcW, int srcH, RasterOp op, std::uint8_t alpha = 255);
+    // A gradient or texture for a shaded brush (Brush::shading), in picture
+    // pixels; -1, and the picture cut, when the drawing holds as many as it
+    // may hold items.
+    std::int32_t addShading(Shading shading);
+    // Glyph numbers of the font for the texts drawn since there were
+    // `textsBefore` (Text::glyphs); false, and the picture cut, past the text
+    // budget.
+    std::size_t textCount() const { return out_.texts.size(); }
+    bool setGlyphs(std::size_t textsBefore, std::span<const std::uint32_t> glyphs, bool keepText);
+    // What is left of each budget, for reading a metafile drawn inside this
+    // one (metafile_embed.cpp).
+    MetafileLimits remaining() const;
+    // The drawing of another metafile, its picture pixels mapped onto this
+    // picture by `toPicture`, inside the clip in force and inside the
+    // parallelogram its picture lands on.
+    void embed(const Metafile& inner, const Matrix& toPicture);
     // A rectangle filled by a raster operation without a source: PATCOPY,
     // PATINVERT, BLACKNESS, WHITENESS, DSTINVERT (ternary code's high byte).
     void patBlt(double x, double y, double w, double h, std::uint32_t rop);

@@ -57,7 +57,9 @@ struct Pen {
     bool operator==(const Pen&) const = default;
 };
 
-enum class BrushStyle : std::uint8_t { None, Solid, Hatch, Pattern };
+// Shaded: a gradient or a texture (Drawing::shadings), drawn in the brush's
+// colour where it cannot be.
+enum class BrushStyle : std::uint8_t { None, Solid, Hatch, Pattern, Shaded };
 enum class Hatch : std::uint8_t {
     Horizontal,
     Vertical,
@@ -72,7 +74,37 @@ struct Brush {
     Colour colour = 0xFFFFFFFFu;
     Hatch hatch = Hatch::Horizontal;
     std::int32_t pattern = -1; // Drawing::images index of a pattern brush
+    std::int32_t shading = -1; // Drawing::shadings index of a shaded brush
     bool operator==(const Brush&) const = default;
+};
+
+// How a shaded brush colours what it fills. Its own coordinates go onto the
+// picture through `toPicture` (x' = m[0] x + m[2] y + m[4], y' = m[1] x +
+// m[3] y + m[5]). Linear: the colours of `stops` run from x = 0 to x = 1,
+// the same along y. Radial: from `focus` (offset 0) out to the unit circle
+// round the origin (offset 1). Texture: image `image` with its top left
+// corner at the origin, one of its pixels a unit.
+enum class ShadingKind : std::uint8_t { Linear, Radial, Texture };
+// Beyond offsets 0 and 1 (beyond the image): the end colours go on, or the
+// colours (the image) repeat, or repeat mirrored every other time.
+enum class Spread : std::uint8_t { Pad, Repeat, Reflect };
+
+struct GradientStop {
+    float offset = 0; // 0..1, ascending
+    Colour colour = 0;
+    bool operator==(const GradientStop&) const = default;
+};
+
+struct Shading {
+    ShadingKind kind = ShadingKind::Linear;
+    Spread spread = Spread::Pad;
+    float toPicture[6] = {1, 0, 0, 1, 0, 0};
+    Point focus;
+    std::vector<GradientStop> stops;
+    std::int32_t image = -1; // Drawing::images index of a texture
+    // Textures: every other tile mirrored left to right, top to bottom.
+    bool mirrorX = false;
+    bool mirrorY = false;
 };
 
 // How source (or brush) pixels combine with what is already drawn: the
@@ -141,6 +173,10 @@ struct Text {
     Colour background = 0xFFFFFFFFu;
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
+    // Glyph numbers of the font, one for each advance, drawn instead of the
+    // characters of `text` when the font is found (`text` then holds what
+    // they stand for where that is known, else nothing to draw).
+    std::vector<std::uint32_t> glyphs;
 };
 
 // A bitmap drawn into the parallelogram origin, origin + xAxis,
@@ -177,6 +213,9 @@ struct ClipStep {
     PathSpan path;
     FillRule fillRule = FillRule::Alternate;
     Point offset;
+    // When not -1: combined with the region of this earlier step instead of
+    // with `path` (regions built of regions).
+    std::int32_t with = -1;
 };
 
 enum class ItemKind : std::uint8_t { Shape, Text, Bitmap };
@@ -196,6 +235,7 @@ struct Drawing {
     std::vector<Style> styles;
     std::vector<Font> fonts;
     std::vector<RgbaImage> images;
+    std::vector<Shading> shadings;
     std::vector<ClipStep> clips;
     std::vector<Verb> verbs;
     std::vector<Point> points;

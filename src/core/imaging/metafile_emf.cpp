@@ -7,6 +7,7 @@
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/metafile_dib.h"
 #include "core/imaging/metafile_emfplus.h"
+#include "core/imaging/metafile_gradient_fill.h"
 #include "core/imaging/metafile_objects.h"
 #include "core/imaging/metafile_players.h"
 #include "core/imaging/metafile_text.h"
@@ -109,6 +110,7 @@ enum : std::uint32_t {
     kSmallTextOut = 108,
     kAlphaBlend = 114,
     kTransparentBlt = 116,
+    kGradientFill = 118,
 };
 
 constexpr unsigned kEtoGlyphIndex = 0x10;
@@ -170,7 +172,7 @@ private:
                 (type >= kFillRgn && type <= kPaintRgn) ||
                 (type >= kBitBlt && type <= kStretchDiBits) ||
                 (type >= kExtTextOutA && type <= kPolyTextOutW) || type == kSmallTextOut ||
-                type == kAlphaBlend || type == kTransparentBlt) {
+                type == kAlphaBlend || type == kTransparentBlt || type == kGradientFill) {
                 return true;
             }
             pos += size;
@@ -839,6 +841,9 @@ private:
         }
         case kSmallTextOut:
             smallTextOut();
+            break;
+        case kGradientFill:
+            playGradientFill(rec_, canvas_);
             break;
         default:
             // The header, comments (EMF+ among them), and everything this

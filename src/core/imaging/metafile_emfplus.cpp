@@ -2,8 +2,10 @@
 
 #include "core/imaging/metafile_emfplus_objects.h"
 
+#include "core/errors.h"
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/metafile_objects.h"
+#include "core/imaging/metafile_shading.h"
 #include "core/imaging/metafile_symbols.h"
 #include "core/imaging/metafile_text.h"
 
@@ -19,6 +21,9 @@
 namespace harpoly::metafile {
 
 namespace {
+
+// Metafiles being drawn inside another on this thread: one level is drawn.
+thread_local int embedding = 0;
 
 constexpr std::uint32_t kEmfPlusIdentifier = 0x2B464D45; // "EMF+"
 
@@ -207,6 +212,7 @@ struct EmfPlusPlayer::State {
 
     void storeObject(int slot, unsigned type, std::span<const std::uint8_t> data) {
         objects[static_cast<std::size_t>(slot)] = readPlusObject(type, data, canvas);
+        objectNumber[static_cast<std::size_t>(slot)] = ++objectsStored;
     }
 
     void objectRecord() {
@@ -261,20 +267,63 @@ struct EmfPlusPlayer::State {
 
     // ------------------------------------------------------------ drawing
 
-    // The brush of a fill record: an ARGB colour or a brush object.
-    std::optional<Brush> fillBrush(std::uint32_t field) const {
+    // The brush of a fill record: an ARGB colour or a brush object (whose
+    // gradient or texture `shadingOf` then names).
+    std::optional<Brush> fillBrush(std::uint32_t field) {
+        shadingOf = nullptr;
         if (flags & kColourBrush) {
             return Brush{BrushStyle::Solid, Colour(field)};
         }
-        if (const Brush* b = object<Brush>(field)) {
-            return *b;
+        if (const PlusBrush* b = object<PlusBrush>(field)) {
+            if (b->shading) {
+                shadingOf = &*b->shading;
+                shadingSlot = field;
+            }
+            return b->brush;
         }
         return std::nullopt;
     }
 
+    // The gradient or texture of the last brush object fillBrush() found,
+    // and the slot it came from; nullptr for a plain brush.
+    const Shading* shadingOf = nullptr;
+    std::uint32_t shadingSlot = 0;
+    // Each object stored gets a new number, so that a shading added to the
+    // drawing is used again while its object and the transform stay.
+    std::uint64_t objectsStored = 0;
+    std::array<std::uint64_t, kObjectSlots> objectNumber{};
+    struct LastShading {
+        std::uint64_t object = 0;
+        Matrix toPicture;
+        std::int32_t index = -1;
+    } lastShading;
+
+    // The shading of the brush in picture pixels, added to the drawing once
+    // for each object and transform.
+    std::int32_t shadingIndex(const Shading& shading, std::uint64_t object) {
+        const Matrix& now = canvas.toPicture();
+        const LastShading& last = lastShading;
+        if (last.index >= 0 && last.object == object && last.toPicture.m11 == now.m11 &&
+            last.toPicture.m12 == now.m12 && last.toPicture.m21 == now.m21 &&
+            last.toPicture.m22 == now.m22 && last.toPicture.dx == now.dx &&
+            last.toPicture.dy == now.dy) {
+            return last.index;
+        }
+        Shading mapped = shading;
+        setShadingMatrix(mapped, shadingMatrix(shading).then(now));
+        lastShading = {object, now, canvas.addShading(std::move(mapped))};
+        return lastShading.index;
+    }
+
     // Sets the canvas up to fill with `brush` (no outline).
-    void useBrush(const Brush& brush, FillRule rule) {
+    void useBrush(Brush brush, FillRule rule) {
         applyTransform();
+        if (brush.style == BrushStyle::Shaded && shadingOf) {
+            brush.shading = shadingIndex(*shadingOf, objectNumber[shadingSlot]);
+        }
+        if (brush.shading < 0 && brush.style == BrushStyle::Shaded) {
+            brush.style = BrushStyle::Solid;
+        }
         DcState& dc = canvas.dc();
         dc.brush = brush;
         dc.pen.style = PenStyle::None;
@@ -512,8 +561,8 @@ struct EmfPlusPlayer::State {
     void drawDriverString() {
         const std::uint32_t options = u32(4);
         const std::uint32_t count = u32(12);
-        if (!(options & 1) || count > rec.size() / 10 || !fits(16, std::size_t{count} * 10)) {
-            return; // glyph numbers of a font we do not have: nothing to show
+        if (count > rec.size() / 10 || !fits(16, std::size_t{count} * 10)) {
+            return;
         }
         const std::optional<Brush> brush = fillBrush(u32(0));
         const PlusFont* font = object<PlusFont>(flags & 0xFFu);
@@ -528,18 +577,79 @@ struct EmfPlusPlayer::State {
         for (std::uint32_t i = 0; i + 1 < count && !realized; ++i) {
             advances[i] = f32(positionsAt + 8 * (i + 1)) - f32(positionsAt + 8 * i);
         }
+        const DPoint origin{f32(positionsAt), f32(positionsAt + 4)};
+        if (!(options & 1)) {
+            // Glyph numbers of the font: drawn from the font itself where it
+            // is found, else not at all (no character is known for them).
+            std::string unknown;
+            std::vector<std::uint32_t> numbers(count);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                unknown += "\uFFFD";
+                numbers[i] = ByteReader(glyphs).u16(2 * std::size_t{i});
+            }
+            const std::size_t before = canvas.textCount();
+            text(flags & 0xFFu, brush->colour, std::move(unknown),
+                 realized ? std::span<const double>() : std::span<const double>(advances), origin,
+                 kTaBaseline);
+            canvas.setGlyphs(before, numbers, false);
+            return;
+        }
         std::vector<double> folded;
         std::string s = decoder.utf16(glyphs, advances, folded, symbolFont(font->family, 1));
         if (realized) {
             folded.clear();
         }
-        const DPoint origin{f32(positionsAt), f32(positionsAt + 4)};
         text(flags & 0xFFu, brush->colour, std::move(s), folded, origin, kTaBaseline);
     }
+
+    // A metafile image onto the parallelogram p0, p1, p2 (world units).
+    // Only the outermost picture draws these, so nesting goes one level
+    // deep, and the bytes read for them all stay within the file budget.
+    void drawMetafile(const std::vector<std::uint8_t>& bytes, DPoint p0, DPoint p1, DPoint p2) {
+        if (embedding > 0 || bytes.size() > canvas.limits().fileBytes - embeddedBytes) {
+            return;
+        }
+        embeddedBytes += bytes.size();
+        struct Level {
+            Level() { ++embedding; }
+            ~Level() { --embedding; }
+            Level(const Level&) = delete;
+            Level& operator=(const Level&) = delete;
+        } level;
+        try {
+            const Metafile inner = readMetafile(bytes, canvas.remaining());
+            applyTransform();
+            if (inner.width > 0 && inner.height > 0) {
+                const Matrix place{(p1.x - p0.x) / inner.width,
+                                   (p1.y - p0.y) / inner.width,
+                                   (p2.x - p0.x) / inner.height,
+                                   (p2.y - p0.y) / inner.height,
+                                   p0.x,
+                                   p0.y};
+                canvas.embed(inner, place.then(canvas.toPicture()));
+            }
+        } catch (const Error&) {
+            // Not a metafile after all: nothing drawn.
+        }
+    }
+
+    std::size_t embeddedBytes = 0;
 
     void drawImage(bool points3) {
         const PlusImage* image = object<PlusImage>(flags & 0xFFu);
         const std::optional<Box> src = rect(8, false);
+        if (image && image->metafile) {
+            const std::shared_ptr<const std::vector<std::uint8_t>> bytes = image->metafile;
+            if (!points3) {
+                if (const std::optional<Box> d = rect(24, flags & kCompressed)) {
+                    drawMetafile(*bytes, {d->left, d->top}, {d->right, d->top},
+                                 {d->left, d->bottom});
+                }
+            } else if (u32(24) == 3 && points(28, 3, pts, flags)) {
+                drawMetafile(*bytes, pts[0], pts[1], pts[2]);
+            }
+            return;
+        }
         if (!image || image->image < 0 || !src) {
             return;
         }
@@ -578,34 +688,121 @@ struct EmfPlusPlayer::State {
         transformDirty = true;
     }
 
-    // Combines the clip with a region; false when the region is a chain of
-    // combinations that `op` cannot take in turn (the clip is then kept).
-    bool clip(ClipOp op, const PlusRegion& region) {
-        if (region.infinite) {
-            if (op == ClipOp::Replace || op == ClipOp::Unite) {
-                canvas.selectClipRects({}, ClipOp::Replace, false);
+    // ------------------------------------------------------------ clipping
+
+    // Clip steps are built without selecting them: dc().clip is kept.
+    // Everything is -1; nothing is a step of an empty rectangle.
+    std::optional<std::int32_t> leafOf(const PlusRegion::Node& node) {
+        DcState& dc = canvas.dc();
+        const std::int32_t kept = dc.clip;
+        dc.clip = -2; // no step: shows whether one was made
+        if (node.kind == PlusRegion::Node::Kind::Path && !node.path.points.empty()) {
+            canvas.beginPath();
+            canvas.moveTo(node.path.points.front());
+            canvas.polyDraw(node.path.points, node.path.types);
+            canvas.endPath();
+            canvas.selectClipPath(ClipOp::Replace);
+        } else {
+            const Box box = node.kind == PlusRegion::Node::Kind::Rect ? node.rect : Box{};
+            canvas.selectClipRects(std::span<const Box>(&box, 1), ClipOp::Replace, false);
+        }
+        const std::int32_t made = dc.clip;
+        dc.clip = kept;
+        if (made < 0) {
+            return std::nullopt;
+        }
+        return made;
+    }
+
+    std::optional<std::int32_t> emptyRegion() { return leafOf(PlusRegion::Node{}); }
+
+    // `a` combined with `b` by `mode` (1 and, 2 or, 3 xor, 4 a but not b,
+    // 5 b but not a), either of them possibly everything (-1).
+    std::optional<std::int32_t> combined(std::int32_t a, unsigned mode, std::int32_t b) {
+        const bool allA = a < 0, allB = b < 0;
+        switch (mode) {
+        case 1:
+            return allA ? b : allB ? a : canvas.combineClips(a, ClipOp::Intersect, b);
+        case 2:
+            return allA || allB ? -1 : canvas.combineClips(a, ClipOp::Unite, b);
+        case 3:
+            if (allA && allB) {
+                return emptyRegion();
             }
-            return true;
+            return allA   ? canvas.combineClips(-1, ClipOp::Subtract, b)
+                   : allB ? canvas.combineClips(-1, ClipOp::Subtract, a)
+                          : canvas.combineClips(a, ClipOp::Xor, b);
+        case 4:
+            return allB ? emptyRegion() : canvas.combineClips(a, ClipOp::Subtract, b);
+        case 5:
+            return allA ? emptyRegion() : canvas.combineClips(b, ClipOp::Subtract, a);
+        default:
+            return b;
         }
-        if (op != ClipOp::Replace && region.steps.size() != 1) {
-            return false;
+    }
+
+    // The region of node `index` as clip steps, in world units now.
+    std::optional<std::int32_t> regionSteps(const PlusRegion& region, std::size_t index,
+                                            int depth = 0) {
+        if (index >= region.nodes.size() || depth > 64) {
+            return std::nullopt;
         }
-        for (const PlusRegion::Step& step : region.steps) {
-            const ClipOp stepOp = step.op == ClipOp::Replace ? op : step.op;
-            if (step.isPath) {
-                if (step.path.points.empty()) {
-                    continue;
+        const PlusRegion::Node& node = region.nodes[index];
+        switch (node.kind) {
+        case PlusRegion::Node::Kind::Everything:
+            return -1;
+        case PlusRegion::Node::Kind::Combine: {
+            const auto left = regionSteps(region, static_cast<std::size_t>(node.left), depth + 1);
+            const auto right =
+                left ? regionSteps(region, static_cast<std::size_t>(node.right), depth + 1)
+                     : std::nullopt;
+            if (!right) {
+                return std::nullopt;
+            }
+            return combined(*left, node.mode, *right);
+        }
+        default:
+            return leafOf(node);
+        }
+    }
+
+    // Combines the clip with a region by an EMF+ combine mode: 0 replace,
+    // 1 intersect, 2 union, 3 xor, 4 exclude, 5 complement (the region but
+    // not the clip).
+    void clip(unsigned mode, const PlusRegion& region) {
+        if (region.nodes.empty()) {
+            return;
+        }
+        applyTransform();
+        const PlusRegion::Node& root = region.nodes.front();
+        using Kind = PlusRegion::Node::Kind;
+        // A rectangle or path alone is combined in one step, as EMF clips are.
+        if (mode <= 4 && (root.kind == Kind::Rect || root.kind == Kind::Path)) {
+            const ClipOp op = mode == 0 ? ClipOp::Replace : clipOp(mode);
+            if (root.kind == Kind::Path) {
+                if (root.path.points.empty()) {
+                    return;
                 }
                 canvas.beginPath();
-                canvas.moveTo(step.path.points.front());
-                canvas.polyDraw(step.path.points, step.path.types);
+                canvas.moveTo(root.path.points.front());
+                canvas.polyDraw(root.path.points, root.path.types);
                 canvas.endPath();
-                canvas.selectClipPath(stepOp);
+                canvas.selectClipPath(op);
             } else {
-                canvas.selectClipRects(std::span<const Box>(&step.rect, 1), stepOp, false);
+                canvas.selectClipRects(std::span<const Box>(&root.rect, 1), op, false);
             }
+            return;
         }
-        return true;
+        const std::optional<std::int32_t> steps = regionSteps(region, 0);
+        if (!steps) {
+            return;
+        }
+        DcState& dc = canvas.dc();
+        if (mode == 0) {
+            dc.clip = *steps;
+        } else if (const auto now = combined(dc.clip, mode, *steps)) {
+            dc.clip = *now;
+        }
     }
 
     void save(std::uint32_t id) {
@@ -718,15 +915,11 @@ struct EmfPlusPlayer::State {
             if (const PlusRegion* region = object<PlusRegion>(flags & 0xFFu)) {
                 const bool room =
                     saved.size() < static_cast<std::size_t>(canvas.limits().saveDepth);
-                if (const auto b = fillBrush(u32(0)); b && !region->infinite && room) {
+                if (const auto b = fillBrush(u32(0)); b && room) {
                     // Filled as the clip it makes, inside the clip in force.
                     useBrush(*b, FillRule::Winding);
                     canvas.save();
-                    // A chain of combinations is taken alone, without the
-                    // clip in force.
-                    if (!clip(ClipOp::Intersect, *region)) {
-                        clip(ClipOp::Replace, *region);
-                    }
+                    clip(1, *region);
                     const double far = 1e5;
                     pts = {{-far, -far}, {far, -far}, {far, far}, {-far, far}};
                     figureOf(pts, true);
@@ -846,23 +1039,21 @@ struct EmfPlusPlayer::State {
             break;
         case kSetClipRect:
             if (const auto r = rect(0, false)) {
-                applyTransform();
-                canvas.selectClipRects(std::span<const Box>(&*r, 1), clipOp(flags >> 8 & 0xF),
-                                       false);
+                PlusRegion region;
+                region.nodes.push_back({PlusRegion::Node::Kind::Rect, *r, {}, 0, -1, -1});
+                clip(flags >> 8 & 0xF, region);
             }
             break;
         case kSetClipPath:
             if (const PlusPath* path = object<PlusPath>(flags & 0xFFu)) {
-                applyTransform();
                 PlusRegion region;
-                region.steps.push_back({ClipOp::Replace, true, {}, *path});
-                clip(clipOp(flags >> 8 & 0xF), region);
+                region.nodes.push_back({PlusRegion::Node::Kind::Path, {}, *path, 0, -1, -1});
+                clip(flags >> 8 & 0xF, region);
             }
             break;
         case kSetClipRegion:
             if (const PlusRegion* region = object<PlusRegion>(flags & 0xFFu)) {
-                applyTransform();
-                clip(clipOp(flags >> 8 & 0xF), *region);
+                clip(flags >> 8 & 0xF, *region);
             }
             break;
         case kOffsetClip:

@@ -4,6 +4,7 @@
 #include "core/imaging/bmp_decoder.h"
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/jpeg_decoder.h"
+#include "core/imaging/metafile_shading.h"
 #include "core/imaging/metafile_text.h"
 #include "core/imaging/picture_header.h"
 #include "core/imaging/png_decode.h"
@@ -48,40 +49,273 @@ class ObjectReader {
 public:
     explicit ObjectReader(Canvas& canvas) : canvas(canvas) {}
 
-    std::optional<Brush> brushAt(std::span<const std::uint8_t> data) {
+    // A brush; `colourOnly` (a pen's brush) leaves a texture's image undecoded.
+    std::optional<PlusBrush> brushAt(std::span<const std::uint8_t> data, bool colourOnly = false) {
         ByteReader r(data);
         const std::uint32_t type = r.u32(4);
-        Brush b{BrushStyle::Solid, Colour(r.u32(8))};
+        PlusBrush b{Brush{BrushStyle::Solid, Colour(r.u32(8))}, std::nullopt};
         switch (type) {
         case 0:
             break;
         case 1: { // hatch: style, fore, back
             const std::uint32_t style = r.u32(8);
-            b.style = BrushStyle::Hatch;
-            b.hatch = style <= 5 ? static_cast<Hatch>(style) : Hatch::Cross;
-            b.colour = Colour(r.u32(12));
+            b.brush.style = BrushStyle::Hatch;
+            b.brush.hatch = style <= 5 ? static_cast<Hatch>(style) : Hatch::Cross;
+            b.brush.colour = Colour(r.u32(12));
             break;
         }
-        case 3: // path gradient: its centre colour
-            b.colour = Colour(r.u32(16));
+        case 2:
+            b.brush.colour = 0xFF808080u;
+            if (!colourOnly) {
+                b.shading = textureAt(data);
+            }
             break;
-        case 4: // linear gradient: between its two colours
-            b.colour = mix(Colour(r.u32(32)), Colour(r.u32(36)));
+        case 3:
+            b.brush.colour = Colour(r.u32(16));
+            b.shading = pathGradientAt(data);
             break;
-        default: // a texture
-            b.colour = 0xFF808080u;
+        case 4:
+            b.brush.colour = mix(Colour(r.u32(32)), Colour(r.u32(36)));
+            b.shading = linearGradientAt(data);
+            break;
+        default:
+            b.brush.colour = 0xFF808080u;
             break;
         }
         if (!r.ok()) {
             return std::nullopt;
         }
+        if (b.shading) {
+            b.brush.style = BrushStyle::Shaded;
+        }
         return b;
+    }
+
+    // Gradients: their own coordinates onto the world, after the brush's
+    // transform when it has one.
+    static constexpr std::uint32_t kBrushPath = 0x01;
+    static constexpr std::uint32_t kBrushTransform = 0x02;
+    static constexpr std::uint32_t kBrushPresetColours = 0x04;
+    static constexpr std::uint32_t kBrushBlendH = 0x08;
+    static constexpr std::uint32_t kBrushBlendV = 0x10;
+    static constexpr std::size_t kMaxStops = 1024;
+
+    static Spread spreadOf(std::uint32_t wrap) {
+        switch (wrap) {
+        case 0:
+        case 2:
+            return Spread::Repeat;
+        case 1:
+        case 3:
+            return Spread::Reflect;
+        default:
+            return Spread::Pad;
+        }
+    }
+
+    static float finiteF(std::uint32_t bits) {
+        const float v = std::bit_cast<float>(bits);
+        return std::isfinite(v) ? v : 0.0f;
+    }
+
+    static Matrix matrixAt(ByteReader& r, std::size_t at) {
+        const Matrix m{finiteF(r.u32(at)),      finiteF(r.u32(at + 4)),  finiteF(r.u32(at + 8)),
+                       finiteF(r.u32(at + 12)), finiteF(r.u32(at + 16)), finiteF(r.u32(at + 20))};
+        return m.determinant() != 0 ? m : Matrix{};
+    }
+
+    static Colour lerp(Colour a, Colour b, double t) {
+        t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+        Colour out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const double from = a >> shift & 0xFFu, to = b >> shift & 0xFFu;
+            out |= static_cast<Colour>(std::lround(from + (to - from) * t)) << shift;
+        }
+        return out;
+    }
+
+    // The colours along a gradient from `from` (offset 0) to `to` (offset
+    // 1), or as preset colours or blend factors at `at` say; `reversed` when
+    // positions count from the far end (path gradients: from the boundary).
+    // The bytes they take, or nothing when they overrun the data.
+    static std::optional<std::size_t> stopsAt(ByteReader& r, std::size_t at, std::uint32_t flags,
+                                              Colour from, Colour to, bool reversed,
+                                              std::vector<GradientStop>& stops) {
+        stops.clear();
+        if (!(flags & (kBrushPresetColours | kBrushBlendH | kBrushBlendV))) {
+            stops = {{0, from}, {1, to}};
+            return 0;
+        }
+        const std::uint32_t count = r.u32(at);
+        if (!r.ok() || count == 0 || count > kMaxStops) {
+            return std::nullopt;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const float position =
+                std::clamp(finiteF(r.u32(at + 4 + 4 * std::size_t{i})), 0.0f, 1.0f);
+            const std::uint32_t value = r.u32(at + 4 + 4 * std::size_t{count + i});
+            const Colour colour =
+                flags & kBrushPresetColours ? Colour(value) : lerp(from, to, finiteF(value));
+            stops.push_back({reversed ? 1 - position : position, colour});
+        }
+        if (!r.ok()) {
+            return std::nullopt;
+        }
+        std::stable_sort(
+            stops.begin(), stops.end(),
+            [](const GradientStop& a, const GradientStop& b) { return a.offset < b.offset; });
+        return 4 + 8 * std::size_t{count};
+    }
+
+    std::optional<Shading> linearGradientAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t flags = r.u32(8);
+        Shading s;
+        s.kind = ShadingKind::Linear;
+        s.spread = spreadOf(r.u32(12));
+        const double x = finiteF(r.u32(16)), y = finiteF(r.u32(20));
+        const double w = finiteF(r.u32(24)), h = finiteF(r.u32(28));
+        std::size_t at = 48;
+        Matrix brush;
+        if (flags & kBrushTransform) {
+            brush = matrixAt(r, at);
+            at += 24;
+        }
+        if (!r.ok() || w == 0 || h == 0 ||
+            !stopsAt(r, at, flags, Colour(r.u32(32)), Colour(r.u32(36)), false, s.stops)) {
+            return std::nullopt;
+        }
+        setShadingMatrix(s, Matrix{w, 0, 0, h, x, y}.then(brush));
+        return s;
+    }
+
+    // A path gradient as a radial one: from its centre point out to the
+    // ellipse that fits the box of its boundary.
+    std::optional<Shading> pathGradientAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t flags = r.u32(8);
+        Shading s;
+        s.kind = ShadingKind::Radial;
+        s.spread = Spread::Pad;
+        const Colour centreColour = Colour(r.u32(16));
+        const double cx = finiteF(r.u32(20)), cy = finiteF(r.u32(24));
+        const std::uint32_t surrounding = r.u32(28);
+        if (!r.ok() || surrounding > kMaxStops) {
+            return std::nullopt;
+        }
+        double sum[4] = {};
+        for (std::uint32_t i = 0; i < surrounding; ++i) {
+            const Colour c = Colour(r.u32(32 + 4 * std::size_t{i}));
+            for (int k = 0; k < 4; ++k) {
+                sum[k] += c >> (8 * k) & 0xFFu;
+            }
+        }
+        Colour edge = centreColour;
+        if (surrounding > 0) {
+            edge = 0;
+            for (int k = 0; k < 4; ++k) {
+                edge |= static_cast<Colour>(std::lround(sum[k] / surrounding)) << (8 * k);
+            }
+        }
+        std::size_t at = 32 + 4 * std::size_t{surrounding};
+        std::vector<DPoint> boundary;
+        if (flags & kBrushPath) {
+            const std::uint32_t size = r.u32(at);
+            if (!r.ok() || size > data.size() - std::min(data.size(), at + 4)) {
+                return std::nullopt;
+            }
+            std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));
+            if (!path) {
+                return std::nullopt;
+            }
+            boundary = std::move(path->points);
+            at += 4 + size;
+        } else {
+            const std::uint32_t count = r.u32(at);
+            if (!r.ok() || !readPlusPoints(data, at + 4, count, boundary, 0)) {
+                return std::nullopt;
+            }
+            at += 4 + 8 * std::size_t{count};
+        }
+        if (boundary.empty()) {
+            return std::nullopt;
+        }
+        Box box{float(boundary[0].x), float(boundary[0].y), float(boundary[0].x),
+                float(boundary[0].y)};
+        for (const DPoint& p : boundary) {
+            box.left = std::min(box.left, float(p.x));
+            box.top = std::min(box.top, float(p.y));
+            box.right = std::max(box.right, float(p.x));
+            box.bottom = std::max(box.bottom, float(p.y));
+        }
+        const double rx = (double(box.right) - box.left) / 2;
+        const double ry = (double(box.bottom) - box.top) / 2;
+        if (!(rx > 0) || !(ry > 0)) {
+            return std::nullopt;
+        }
+        Matrix brush;
+        if (flags & kBrushTransform) {
+            brush = matrixAt(r, at);
+            at += 24;
+        }
+        // Positions count from the boundary; blend factors are the share of
+        // the centre colour.
+        if (!stopsAt(r, at, flags, edge, centreColour, true, s.stops)) {
+            return std::nullopt;
+        }
+        if (!(flags & (kBrushPresetColours | kBrushBlendH | kBrushBlendV))) {
+            s.stops = {{0, centreColour}, {1, edge}};
+        }
+        const double ox = box.left + rx, oy = box.top + ry;
+        // The centre point in the unit circle's coordinates, kept inside it.
+        double fx = (cx - ox) / rx, fy = (cy - oy) / ry;
+        const double reach = std::hypot(fx, fy);
+        if (!std::isfinite(reach)) {
+            fx = fy = 0;
+        } else if (reach > 0.99) {
+            fx *= 0.99 / reach;
+            fy *= 0.99 / reach;
+        }
+        s.focus = {float(fx), float(fy)};
+        setShadingMatrix(s, Matrix{rx, 0, 0, ry, ox, oy}.then(brush));
+        return s;
+    }
+
+    std::optional<Shading> textureAt(std::span<const std::uint8_t> data) {
+        ByteReader r(data);
+        const std::uint32_t flags = r.u32(8);
+        Shading s;
+        s.kind = ShadingKind::Texture;
+        s.spread = Spread::Repeat;
+        const std::uint32_t wrap = r.u32(12);
+        s.mirrorX = wrap == 1 || wrap == 3;
+        s.mirrorY = wrap == 2 || wrap == 3;
+        std::size_t at = 16;
+        Matrix brush;
+        if (flags & kBrushTransform) {
+            brush = matrixAt(r, at);
+            at += 24;
+        }
+        if (!r.ok() || at > data.size()) {
+            return std::nullopt;
+        }
+        const std::optional<PlusImage> image = imageAt(data.subspan(at));
+        if (!image || image->image < 0) {
+            return std::nullopt;
+        }
+        s.image = image->image;
+        setShadingMatrix(s, brush);
+        return s;
     }
 
     std::optional<PlusPen> penAt(std::span<const std::uint8_t> data) {
         ByteReader r(data);
         const std::uint32_t penFlags = r.u32(8);
         PlusPen p;
+        // Without the flags that set them, lines end flat and corners are
+        // mitred.
+        p.pen.cap = LineCap::Flat;
+        p.pen.join = LineJoin::Miter;
         p.unit = r.u32(12);
         p.width = std::abs(std::bit_cast<float>(r.u32(16)));
         if (!std::isfinite(p.width)) {
@@ -137,8 +371,8 @@ public:
         if (!r.ok() || at > data.size()) {
             return std::nullopt;
         }
-        if (const std::optional<Brush> b = brushAt(data.subspan(at))) {
-            p.pen.colour = b->colour;
+        if (const std::optional<PlusBrush> b = brushAt(data.subspan(at), true)) {
+            p.pen.colour = b->brush.colour;
         }
         p.pen.geometric = true;
         return p;
@@ -201,92 +435,91 @@ public:
         return f;
     }
 
+    // Regions nest their nodes; a tree deeper than this, or of more nodes,
+    // is damaged.
+    static constexpr int kMaxRegionDepth = 64;
+    static constexpr std::size_t kMaxRegionNodes = 4096;
+
     std::optional<PlusRegion> regionAt(std::span<const std::uint8_t> data) {
-        ByteReader r(data);
         PlusRegion region;
         std::size_t at = 8;
-        // A chain of combinations whose right side is always a leaf; any
-        // other tree is taken as everything.
-        const auto leaf = [&](std::uint32_t type, ClipOp op) -> bool {
-            PlusRegion::Step step;
-            step.op = op;
-            if (type == 0x10000000u) { // rectangle
-                const double x = std::bit_cast<float>(r.u32(at)),
-                             y = std::bit_cast<float>(r.u32(at + 4));
-                step.rect = {float(x), float(y), float(x + std::bit_cast<float>(r.u32(at + 8))),
-                             float(y + std::bit_cast<float>(r.u32(at + 12)))};
-                at += 16;
-            } else if (type == 0x10000001u) { // path
-                const std::uint32_t size = r.u32(at);
-                if (at + 4 > data.size() || size > data.size() - (at + 4)) {
-                    return false;
-                }
-                std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));
-                if (!path) {
-                    return false;
-                }
-                step.isPath = true;
-                step.path = std::move(*path);
-                at += 4 + size;
-            } else if (type == 0x10000002u) { // empty
-                step.rect = {};
-            } else if (type == 0x10000003u) { // infinite
-                if (op == ClipOp::Replace || op == ClipOp::Unite) {
-                    region.infinite = true;
-                    region.steps.clear();
-                }
-                return true;
-            } else {
-                return false;
-            }
-            if (region.infinite) {
-                // Everything, combined with this: this alone, or still everything.
-                if (op != ClipOp::Intersect) {
-                    return true;
-                }
-                region.infinite = false;
-                step.op = ClipOp::Replace;
-            }
-            region.steps.push_back(std::move(step));
-            return true;
-        };
-        std::vector<ClipOp> pendingOps;
-        for (int guard = 0; guard < 4096 && r.ok(); ++guard) {
-            const std::uint32_t type = r.u32(at);
-            at += 4;
-            if (type >= 1 && type <= 4) {
-                pendingOps.push_back(type == 1   ? ClipOp::Intersect
-                                     : type == 2 ? ClipOp::Unite
-                                     : type == 3 ? ClipOp::Xor
-                                                 : ClipOp::Subtract);
-                continue;
-            }
-            // The innermost left leaf first, then each right leaf with its
-            // operation, innermost combination first.
-            if (!leaf(type, ClipOp::Replace)) {
-                return std::nullopt;
-            }
-            while (!pendingOps.empty()) {
-                const ClipOp op = pendingOps.back();
-                pendingOps.pop_back();
-                const std::uint32_t right = r.u32(at);
-                at += 4;
-                if (right < 0x10000000u || !leaf(right, op)) {
-                    return std::nullopt;
-                }
-            }
-            break;
-        }
-        if (!r.ok()) {
+        if (regionNode(data, at, region, 0) < 0) {
             return std::nullopt;
         }
         return region;
     }
 
+    // The node at `at` and everything under it; its index, or -1 when damaged.
+    std::int32_t regionNode(std::span<const std::uint8_t> data, std::size_t& at, PlusRegion& region,
+                            int depth) {
+        ByteReader r(data);
+        const std::uint32_t type = r.u32(at);
+        if (!r.ok() || depth > kMaxRegionDepth || region.nodes.size() >= kMaxRegionNodes) {
+            return -1;
+        }
+        at += 4;
+        using Kind = PlusRegion::Node::Kind;
+        const auto index = static_cast<std::int32_t>(region.nodes.size());
+        region.nodes.emplace_back();
+        if (type >= 1 && type <= 5) {
+            const std::int32_t left = regionNode(data, at, region, depth + 1);
+            const std::int32_t right = left < 0 ? -1 : regionNode(data, at, region, depth + 1);
+            if (right < 0) {
+                return -1;
+            }
+            PlusRegion::Node& node = region.nodes[static_cast<std::size_t>(index)];
+            node.kind = Kind::Combine;
+            node.mode = type;
+            node.left = left;
+            node.right = right;
+            return index;
+        }
+        PlusRegion::Node node;
+        if (type == 0x10000000u) {
+            const double x = finiteF(r.u32(at)), y = finiteF(r.u32(at + 4));
+            node.kind = Kind::Rect;
+            node.rect = {float(x), float(y), float(x + finiteF(r.u32(at + 8))),
+                         float(y + finiteF(r.u32(at + 12)))};
+            at += 16;
+        } else if (type == 0x10000001u) {
+            const std::uint32_t size = r.u32(at);
+            if (!r.ok() || at + 4 > data.size() || size > data.size() - (at + 4)) {
+                return -1;
+            }
+            std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));
+            if (!path) {
+                return -1;
+            }
+            node.kind = Kind::Path;
+            node.path = std::move(*path);
+            at += 4 + size;
+        } else if (type == 0x10000002u) {
+            node.kind = Kind::Empty;
+        } else if (type == 0x10000003u) {
+            node.kind = Kind::Everything;
+        } else {
+            return -1;
+        }
+        if (!r.ok()) {
+            return -1;
+        }
+        region.nodes[static_cast<std::size_t>(index)] = std::move(node);
+        return index;
+    }
+
     std::optional<PlusImage> imageAt(std::span<const std::uint8_t> data) {
         ByteReader r(data);
+        if (r.u32(4) == 2) {
+            // A metafile: its type (WMF, placeable WMF, EMF, EMF+), size, bytes.
+            const std::uint32_t size = r.u32(12);
+            if (!r.ok() || size == 0 || size > data.size() - 16) {
+                return std::nullopt;
+            }
+            return PlusImage{-1, std::make_shared<const std::vector<std::uint8_t>>(
+                                     data.begin() + 16, data.begin() + 16 + size)};
+        }
         if (r.u32(4) != 1) {
-            return std::nullopt; // a metafile inside: not drawn
+            return std::nullopt;
         }
         const std::int32_t width = r.i32(8);
         const std::int32_t height = r.i32(12);
@@ -307,7 +540,7 @@ public:
         if (!image) {
             return std::nullopt;
         }
-        return PlusImage{canvas.addImage(std::move(*image))};
+        return PlusImage{canvas.addImage(std::move(*image)), nullptr};
     }
 
     std::optional<RgbaImage> compressedImage(std::span<const std::uint8_t> body) {
@@ -471,7 +704,7 @@ PlusObject readPlusObject(unsigned type, std::span<const std::uint8_t> data, Can
     switch (type) {
     case 1:
         if (auto b = reader.brushAt(data)) {
-            made = *b;
+            made = std::move(*b);
         }
         break;
     case 2:

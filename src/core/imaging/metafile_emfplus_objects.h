@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,13 +29,24 @@ struct PlusPen {
     unsigned unit = 0;
 };
 
+// A brush: its colour (for a gradient or texture, the one colour that
+// stands for it) and, for those, how it shades, in world units
+// (Shading::toPicture then maps its own coordinates into the world).
+struct PlusBrush {
+    Brush brush;
+    std::optional<Shading> shading;
+};
+
 struct PlusPath {
     std::vector<DPoint> points;
     std::vector<std::uint8_t> types; // PT_MOVETO, PT_LINETO, PT_BEZIERTO | PT_CLOSEFIGURE
 };
 
+// A bitmap (decoded into the canvas) or a metafile (its bytes, read each
+// time it is drawn, within what the budgets have left).
 struct PlusImage {
     std::int32_t image = -1; // canvas image
+    std::shared_ptr<const std::vector<std::uint8_t>> metafile;
 };
 
 struct PlusFont {
@@ -51,20 +63,23 @@ struct PlusFormat {
     unsigned lineAlign = 0;
 };
 
-// A region as the canvas can take it: a chain of rectangles or paths
-// combined in turn, or everything.
+// A region: a tree of rectangles, paths, nothing and everything, combined
+// two at a time (1 and, 2 or, 3 xor, 4 exclude: left but not right,
+// 5 complement: right but not left). The root is the first node.
 struct PlusRegion {
-    struct Step {
-        ClipOp op = ClipOp::Replace;
-        bool isPath = false;
+    struct Node {
+        enum class Kind : std::uint8_t { Rect, Path, Empty, Everything, Combine };
+        Kind kind = Kind::Empty;
         Box rect;
         PlusPath path;
+        unsigned mode = 0;
+        std::int32_t left = -1; // node indexes of a combination
+        std::int32_t right = -1;
     };
-    bool infinite = false;
-    std::vector<Step> steps;
+    std::vector<Node> nodes;
 };
 
-using PlusObject = std::variant<std::monostate, Brush, PlusPen, PlusPath, PlusImage, PlusFont,
+using PlusObject = std::variant<std::monostate, PlusBrush, PlusPen, PlusPath, PlusImage, PlusFont,
                                 PlusFormat, PlusRegion>;
 
 // `count` points at `at` of `data` in the form `how` says (kPlusCompressed,

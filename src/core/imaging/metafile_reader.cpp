@@ -46,26 +46,6 @@ bool isWmfHeader(std::span<const std::uint8_t> data) {
            (version == 0x0100 || version == 0x0300);
 }
 
-// The header's own fields end where its size, its description or its pixel
-// format begins, whichever comes first: extensions past that point are the
-// description's text or the pixel format, not header fields.
-std::size_t emfHeaderFieldsEnd(ByteReader& r, std::uint32_t headerSize) {
-    std::size_t end = headerSize;
-    const std::uint32_t descriptionChars = r.u32(60);
-    const std::uint32_t descriptionAt = r.u32(64);
-    if (descriptionChars > 0 && descriptionAt >= 88 && descriptionAt < end) {
-        end = descriptionAt;
-    }
-    if (end >= 100) {
-        const std::uint32_t pixelFormatBytes = r.u32(88);
-        const std::uint32_t pixelFormatAt = r.u32(92);
-        if (pixelFormatBytes > 0 && pixelFormatAt >= 88 && pixelFormatAt < end) {
-            end = pixelFormatAt;
-        }
-    }
-    return end;
-}
-
 // What an EMF's header says of its size: the picture's own size, and the
 // rectangle of the reference device's pixels that fills it.
 struct EmfFrame {
@@ -84,12 +64,13 @@ EmfFrame emfFrame(std::span<const std::uint8_t> data) {
     const double bl = r.i32(8), bt = r.i32(12), br = r.i32(16), bb = r.i32(20);
     const double fl = r.i32(24), ft = r.i32(28), fr = r.i32(32), fb = r.i32(36);
     const double devX = r.i32(72), devY = r.i32(76);
-    double mmX = r.i32(80), mmY = r.i32(84);
-    if (emfHeaderFieldsEnd(r, headerSize) >= 108 && r.i32(100) > 0 && r.i32(104) > 0) {
-        // The reference device's size in micrometres is the finer figure.
-        mmX = r.i32(100) / 1000.0;
-        mmY = r.i32(104) / 1000.0;
-    }
+    // The reference device's size in whole millimetres: a header's size in
+    // micrometres, where it has one, is not used. Pictures whose frame lies
+    // far from the origin land where other programs draw them only with the
+    // millimetres (a tenth of a millimetre of difference moves a frame at
+    // four metres by several pixels), and in many headers those bytes are
+    // the description's text.
+    const double mmX = r.i32(80), mmY = r.i32(84);
     // The reference device maps device units (bounds, device-unit clip
     // regions, MM_TEXT) onto the frame; without one, 96 pixels per inch.
     EmfFrame frame;

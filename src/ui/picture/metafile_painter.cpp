@@ -178,7 +178,7 @@ public:
             if (item.clip != clip_) {
                 setClip(item.clip);
             }
-            if (clipEmpty_) {
+            if (clipEmpty_ || !inBox(item.bounds, clipBox_)) {
                 continue;
             }
             switch (item.kind) {
@@ -189,12 +189,19 @@ public:
                 break;
             case mf::ItemKind::Text:
                 if (item.index < d_.texts.size()) {
-                    drawText(d_.texts[item.index]);
+                    const mf::Text& t = d_.texts[item.index];
+                    if (t.glyphs.empty()) {
+                        drawText(t);
+                    } else {
+                        drawGlyphNumbers(t);
+                    }
+                    forgetPainterState();
                 }
                 break;
             case mf::ItemKind::Bitmap:
                 if (item.index < d_.bitmaps.size()) {
                     drawBitmap(d_.bitmaps[item.index]);
+                    forgetPainterState();
                 }
                 break;
             }
@@ -202,11 +209,55 @@ public:
     }
 
 private:
+    // Shapes set the painter's pen, brush, mode and smoothing only when they
+    // change: each change makes the paint engine set its state up again,
+    // which costs more than drawing a small shape. Text and bitmaps set them
+    // their own way, after which nothing is taken as set.
+    enum class PenInUse : std::uint8_t { Unknown, None, Style };
+
+    void forgetPainterState() {
+        penInUse_ = PenInUse::Unknown;
+        brushInUse_.reset();
+        mode_.reset();
+        antialias_.reset();
+    }
+
+    void usePen(PenInUse wanted) {
+        if (penInUse_ != wanted) {
+            p_.setPen(wanted == PenInUse::Style ? pen_ : noPen_);
+            penInUse_ = wanted;
+        }
+    }
+
+    void useBrush(bool fill) {
+        if (brushInUse_ != fill) {
+            p_.setBrush(fill ? brush_ : QBrush());
+            brushInUse_ = fill;
+        }
+    }
+
+    void useMode(QPainter::CompositionMode mode, bool antialias) {
+        if (mode_ != mode) {
+            p_.setCompositionMode(mode);
+            mode_ = mode;
+        }
+        if (antialias_ != antialias) {
+            p_.setRenderHint(QPainter::Antialiasing, antialias);
+            antialias_ = antialias;
+        }
+    }
+
     bool pastDeadline() const { return deadline_ && std::chrono::steady_clock::now() > *deadline_; }
 
     bool inView(const mf::Box& b) const {
         return b.right >= visible_.left() && b.left <= visible_.right() &&
                b.bottom >= visible_.top() && b.top <= visible_.bottom();
+    }
+
+    // Whether `b` reaches into `box` (picture pixels).
+    static bool inBox(const mf::Box& b, const QRectF& box) {
+        return b.right >= box.left() && b.left <= box.right() && b.bottom >= box.top() &&
+               b.top <= box.bottom();
     }
 
     bool spanValid(const mf::PathSpan& s) const {
@@ -297,7 +348,9 @@ private:
 
     const Region& region(std::int32_t index) {
         // Each step's parent comes before it, so resolving from the oldest
-        // unresolved ancestor down needs no recursion.
+        // unresolved ancestor down needs no recursion; only a step combined
+        // with another region recurses, as deep as a region's tree (which
+        // the reader keeps shallow).
         std::vector<std::int32_t> chain;
         for (std::int32_t i = index; i >= 0 && !clips_[static_cast<std::size_t>(i)];
              i = d_.clips[static_cast<std::size_t>(i)].parent) {
@@ -316,12 +369,20 @@ private:
                 parent.rect = pictureBox_;
             }
             // Past the deadline, the remaining steps of a long chain are left out.
-            clips_[static_cast<std::size_t>(*it)] = pastDeadline() ? parent : combine(parent, step);
+            // A step combining with another step's region (a region built of
+            // regions) resolves that one first; it always comes earlier.
+            std::optional<Region> with;
+            if (step.with >= 0 && step.with < *it) {
+                with = region(step.with);
+            }
+            clips_[static_cast<std::size_t>(*it)] =
+                pastDeadline() || (step.with >= 0 && !with) ? parent : combine(parent, step, with);
         }
         return *clips_[static_cast<std::size_t>(index)];
     }
 
-    Region combine(const Region& parent, const mf::ClipStep& step) const {
+    Region combine(const Region& parent, const mf::ClipStep& step,
+                   const std::optional<Region>& with) const {
         Region out;
         if (step.op == mf::ClipOp::Offset) {
             out = parent;
@@ -329,14 +390,16 @@ private:
             out.path.translate(step.offset.x, step.offset.y);
             return out;
         }
-        const std::optional<QRectF> rect = spanRect(step.path);
+        const std::optional<QRectF> rect =
+            with ? (with->isRect ? std::optional<QRectF>(with->rect) : std::nullopt)
+                 : spanRect(step.path);
         if (rect && (step.op == mf::ClipOp::Replace ||
                      (step.op == mf::ClipOp::Intersect && parent.isRect))) {
             out.rect =
                 (step.op == mf::ClipOp::Replace ? pictureBox_ : parent.rect).intersected(*rect);
             return out;
         }
-        QPainterPath shape = toPath(step.path, step.fillRule);
+        QPainterPath shape = with ? with->asPath() : toPath(step.path, step.fillRule);
         QPainterPath base = parent.asPath();
         // A boolean operation of paths costs about the square of their
         // edges (an XOR of a thousand overlapping rectangles takes minutes
@@ -376,14 +439,17 @@ private:
         if (index < 0 || static_cast<std::size_t>(index) >= clips_.size()) {
             p_.setClipRect(pictureBox_);
             clipEmpty_ = false;
+            clipBox_ = pictureBox_;
         } else {
             const Region& r = region(index);
             if (r.isRect) {
                 p_.setClipRect(r.rect);
                 clipEmpty_ = r.rect.isEmpty();
+                clipBox_ = r.rect;
             } else {
                 p_.setClipPath(r.path);
                 clipEmpty_ = r.path.isEmpty();
+                clipBox_ = r.path.boundingRect();
             }
         }
     }
@@ -409,6 +475,8 @@ private:
                          : s.pen.join == mf::LineJoin::Miter ? Qt::MiterJoin
                                                              : Qt::RoundJoin);
         pen_ = pen;
+        penInUse_ = PenInUse::Unknown;
+        brushInUse_.reset();
         switch (s.brush.style) {
         case mf::BrushStyle::None:
             brush_ = Qt::NoBrush;
@@ -424,12 +492,88 @@ private:
                 brush_ = QBrush(Qt::gray);
             }
             break;
+        case mf::BrushStyle::Shaded:
+            brush_ = shadedBrush(s.brush);
+            break;
         default:
             brush_ = QBrush(toColour(s.brush.colour));
             break;
         }
         p_.setBackgroundMode(s.opaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
         p_.setBackground(toColour(s.background));
+    }
+
+    // A gradient or texture brush in picture pixels; the brush's own colour
+    // where its shading is missing or cannot be drawn.
+    QBrush shadedBrush(const mf::Brush& b) {
+        const QBrush plain(toColour(b.colour));
+        if (b.shading < 0 || static_cast<std::size_t>(b.shading) >= d_.shadings.size()) {
+            return plain;
+        }
+        const mf::Shading& sh = d_.shadings[static_cast<std::size_t>(b.shading)];
+        const float* m = sh.toPicture;
+        const QTransform toPicture(m[0], m[1], m[2], m[3], m[4], m[5]);
+        if (!toPicture.isInvertible()) {
+            return plain;
+        }
+        QBrush out;
+        if (sh.kind == mf::ShadingKind::Texture) {
+            if (sh.image < 0 || static_cast<std::size_t>(sh.image) >= images_.size() ||
+                image(static_cast<std::size_t>(sh.image)).isNull()) {
+                return plain;
+            }
+            out = QBrush(
+                textureTile(image(static_cast<std::size_t>(sh.image)), sh.mirrorX, sh.mirrorY));
+        } else {
+            QGradientStops stops;
+            for (const mf::GradientStop& stop : sh.stops) {
+                stops.append({std::clamp<double>(stop.offset, 0, 1), toColour(stop.colour)});
+            }
+            if (stops.isEmpty()) {
+                return plain;
+            }
+            const QGradient::Spread spread =
+                sh.spread == mf::Spread::Repeat    ? QGradient::RepeatSpread
+                : sh.spread == mf::Spread::Reflect ? QGradient::ReflectSpread
+                                                   : QGradient::PadSpread;
+            if (sh.kind == mf::ShadingKind::Linear) {
+                QLinearGradient g(0, 0, 1, 0);
+                g.setStops(stops);
+                g.setSpread(spread);
+                out = QBrush(g);
+            } else {
+                QRadialGradient g(QPointF(0, 0), 1, QPointF(sh.focus.x, sh.focus.y));
+                g.setStops(stops);
+                g.setSpread(spread);
+                out = QBrush(g);
+            }
+        }
+        out.setTransform(toPicture);
+        return out;
+    }
+
+    // The tile a texture repeats: the image, beside and/or below a mirrored
+    // copy of itself when every other tile is mirrored.
+    static QImage textureTile(const QImage& image, bool mirrorX, bool mirrorY) {
+        if (!mirrorX && !mirrorY) {
+            return image;
+        }
+        const int w = image.width(), h = image.height();
+        QImage tile(mirrorX ? 2 * w : w, mirrorY ? 2 * h : h, QImage::Format_ARGB32);
+        tile.fill(Qt::transparent);
+        QPainter p(&tile);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, image);
+        if (mirrorX) {
+            p.drawImage(w, 0, image.mirrored(true, false));
+        }
+        if (mirrorY) {
+            p.drawImage(0, h, image.mirrored(false, true));
+        }
+        if (mirrorX && mirrorY) {
+            p.drawImage(w, h, image.mirrored(true, true));
+        }
+        return tile;
     }
 
     const QImage& image(std::size_t index) {
@@ -455,8 +599,7 @@ private:
         applyStyle(shape.style);
         useTargetTransform();
         const QPainter::CompositionMode mode = shapeMode(shape.op);
-        p_.setCompositionMode(mode);
-        p_.setRenderHint(QPainter::Antialiasing, smoothEdges_ && !isRasterOp(mode));
+        useMode(mode, smoothEdges_ && !isRasterOp(mode));
         const mf::FillRule rule = d_.styles[shape.style].fillRule;
         bool closed = false;
         std::optional<QPolygonF> polygon = simplePolygon(shape.path, closed);
@@ -469,8 +612,8 @@ private:
         // its coordinates, so it is drawn half a pixel further on.
         const bool together = shape.fill && shape.stroke && !thinPen_;
         if (shape.fill) {
-            p_.setPen(together ? pen_ : QPen(Qt::NoPen));
-            p_.setBrush(brush_);
+            usePen(together ? PenInUse::Style : PenInUse::None);
+            useBrush(true);
             if (polygon) {
                 p_.drawPolygon(*polygon, toFillRule(rule));
             } else {
@@ -483,8 +626,8 @@ private:
         if (!shape.stroke) {
             return;
         }
-        p_.setPen(pen_);
-        p_.setBrush(Qt::NoBrush);
+        usePen(PenInUse::Style);
+        useBrush(false);
         const QPointF shift = thinPen_ ? halfPixel_ : QPointF();
         if (polygon) {
             polygon->translate(shift);
@@ -636,8 +779,12 @@ private:
                         toColour(t.background));
         }
         p_.setPen(toColour(t.colour));
-        p_.setFont(f.font);
-        p_.scale(stretch, 1);
+        if (!ownFace) {
+            p_.setFont(f.font); // a glyph run carries its own face
+        }
+        if (stretch != 1) {
+            p_.scale(stretch, 1); // each change of transform costs the engine a set-up
+        }
         x /= stretch;
         if (ownFace) {
             QList<QPointF> positions;
@@ -646,13 +793,7 @@ private:
                 positions.append(QPointF(x, y));
                 x += steps[i];
             }
-            QGlyphRun run;
-            run.setRawFont(f.raw);
-            run.setGlyphIndexes(glyphs);
-            run.setPositions(positions);
-            run.setUnderline(f.font.underline());
-            run.setStrikeOut(f.font.strikeOut());
-            p_.drawGlyphRun(QPointF(), run);
+            drawRun(f, glyphs, positions);
         } else if (!placed) {
             p_.drawText(QPointF(x, y), text);
         } else {
@@ -664,6 +805,64 @@ private:
                 ++i;
             }
         }
+    }
+
+    // A run of the font's own glyph numbers, from its reference point on the
+    // baseline: drawn only with the very face the file names, as the same
+    // numbers in any other face are other glyphs.
+    void drawGlyphNumbers(const mf::Text& t) {
+        if (t.font >= d_.fonts.size() || !(std::isfinite(t.origin.x) && std::isfinite(t.angle))) {
+            return;
+        }
+        const FontInfo& f = font(t.font);
+        const QString family = QString::fromStdString(d_.fonts[t.font].family);
+        if (!f.raw.isValid() || family.compare(f.raw.familyName(), Qt::CaseInsensitive) != 0 ||
+            !(f.scale > 0) || !std::isfinite(f.scale)) {
+            return;
+        }
+        QList<quint32> glyphs;
+        glyphs.reserve(static_cast<qsizetype>(t.glyphs.size()));
+        for (const std::uint32_t g : t.glyphs) {
+            glyphs.append(g);
+        }
+        std::vector<double> steps;
+        if (t.advances.size() == t.glyphs.size()) {
+            for (const float a : t.advances) {
+                steps.push_back(a / f.scale / f.stretch);
+            }
+        } else {
+            for (const QPointF& a : f.raw.advancesForGlyphIndexes(glyphs)) {
+                steps.push_back(a.x());
+            }
+        }
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double x = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(glyphs.size()); ++i) {
+            positions.append(QPointF(x, 0));
+            x += i < steps.size() ? steps[i] : 0;
+        }
+        QTransform place;
+        place.translate(t.origin.x, t.origin.y);
+        place.rotate(t.angle);
+        place.scale(f.scale * f.stretch, f.scale);
+        p_.setWorldTransform(place * toTarget_);
+        targetTransform_ = false;
+        p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p_.setRenderHint(QPainter::Antialiasing);
+        p_.setPen(toColour(t.colour));
+        drawRun(f, glyphs, positions);
+    }
+
+    // Glyphs of the font's own face at their places (nominal pixels).
+    void drawRun(const FontInfo& f, const QList<quint32>& glyphs, const QList<QPointF>& positions) {
+        QGlyphRun run;
+        run.setRawFont(f.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(f.font.underline());
+        run.setStrikeOut(f.font.strikeOut());
+        p_.drawGlyphRun(QPointF(), run);
     }
 
     void drawBitmap(const mf::Bitmap& b) {
@@ -708,9 +907,15 @@ private:
     std::vector<std::optional<QImage>> images_;
     std::int32_t clip_ = -2;
     bool clipEmpty_ = false;
+    QRectF clipBox_; // what the clip lets through lies inside this
     std::uint32_t style_ = UINT32_MAX;
     QPen pen_;
     QBrush brush_;
+    const QPen noPen_{Qt::NoPen};
+    PenInUse penInUse_ = PenInUse::Unknown;
+    std::optional<bool> brushInUse_;
+    std::optional<QPainter::CompositionMode> mode_;
+    std::optional<bool> antialias_;
     bool thinPen_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
 };

@@ -500,6 +500,135 @@ EmfPlusRecords& EmfPlusRecords::font(std::uint8_t id, float emSize, const std::u
     return record(0x4008, static_cast<std::uint16_t>(6 << 8 | id), data);
 }
 
+EmfPlusRecords& EmfPlusRecords::linearGradient(std::uint8_t id, std::initializer_list<float> rect,
+                                               std::uint32_t from, std::uint32_t to,
+                                               std::uint32_t flags, const Bytes& optional,
+                                               std::uint32_t wrap) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 4); // linear gradient
+    put32(data, flags);
+    put32(data, wrap);
+    for (const float v : rect) {
+        putFloat(data, v);
+    }
+    put32(data, from);
+    put32(data, to);
+    put32(data, 0); // reserved
+    put32(data, 0);
+    data.insert(data.end(), optional.begin(), optional.end());
+    return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), data);
+}
+
+EmfPlusRecords& EmfPlusRecords::pathGradient(std::uint8_t id, std::uint32_t centre, float cx,
+                                             float cy, std::uint32_t surround,
+                                             const std::vector<std::pair<float, float>>& boundary,
+                                             std::uint32_t flags, const Bytes& optional) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 3); // path gradient
+    put32(data, flags);
+    put32(data, 0); // wrap: tile
+    put32(data, centre);
+    putFloat(data, cx);
+    putFloat(data, cy);
+    put32(data, 1); // one surrounding colour
+    put32(data, surround);
+    put32(data, static_cast<std::uint32_t>(boundary.size()));
+    for (const auto& [x, y] : boundary) {
+        putFloat(data, x);
+        putFloat(data, y);
+    }
+    data.insert(data.end(), optional.begin(), optional.end());
+    return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), data);
+}
+
+EmfPlusRecords& EmfPlusRecords::textureBrush(std::uint8_t id, int width,
+                                             const std::vector<std::uint32_t>& argb,
+                                             std::uint32_t wrap) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 2); // texture
+    put32(data, 0); // no optional data
+    put32(data, wrap);
+    const int height = static_cast<int>(argb.size()) / width;
+    // The image object: a bitmap of 32-bit ARGB pixels.
+    for (const std::uint32_t v : {kGdiPlusVersion, 1u, static_cast<std::uint32_t>(width),
+                                  static_cast<std::uint32_t>(height),
+                                  static_cast<std::uint32_t>(width * 4), 0x0026200Au, 0u}) {
+        put32(data, v);
+    }
+    for (const std::uint32_t p : argb) {
+        put32(data, p);
+    }
+    return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), data);
+}
+
+EmfBuilder& EmfBuilder::gradientFill(std::uint32_t mode,
+                                     const std::vector<GradientVertex>& vertices,
+                                     const std::vector<std::uint32_t>& meshes) {
+    Bytes body;
+    for (int i = 0; i < 4; ++i) {
+        put32(body, 0); // bounds
+    }
+    put32(body, static_cast<std::uint32_t>(vertices.size()));
+    put32(body, static_cast<std::uint32_t>(meshes.size() / (mode == 2 ? 3 : 2)));
+    put32(body, mode);
+    for (const GradientVertex& v : vertices) {
+        put32(body, static_cast<std::uint32_t>(v.x));
+        put32(body, static_cast<std::uint32_t>(v.y));
+        put16(body, static_cast<std::uint16_t>((v.rgb >> 16 & 0xFF) << 8));
+        put16(body, static_cast<std::uint16_t>((v.rgb >> 8 & 0xFF) << 8));
+        put16(body, static_cast<std::uint16_t>((v.rgb & 0xFF) << 8));
+        put16(body, 0);
+    }
+    for (const std::uint32_t m : meshes) {
+        put32(body, m);
+    }
+    return raw(118, body);
+}
+
+EmfPlusRecords& EmfPlusRecords::region(std::uint8_t id, const Bytes& nodes) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 0); // node count: not needed to read them
+    data.insert(data.end(), nodes.begin(), nodes.end());
+    return record(0x4008, static_cast<std::uint16_t>(4 << 8 | id), data);
+}
+
+Bytes regionRect(float x, float y, float width, float height) {
+    Bytes out;
+    put32(out, 0x10000000u);
+    for (const float v : {x, y, width, height}) {
+        putFloat(out, v);
+    }
+    return out;
+}
+
+Bytes regionEverything() {
+    Bytes out;
+    put32(out, 0x10000003u);
+    return out;
+}
+
+Bytes regionOf(std::uint32_t mode, const Bytes& left, const Bytes& right) {
+    Bytes out;
+    put32(out, mode);
+    out.insert(out.end(), left.begin(), left.end());
+    out.insert(out.end(), right.begin(), right.end());
+    return out;
+}
+
+EmfPlusRecords& EmfPlusRecords::metafileImage(std::uint8_t id, const Bytes& metafile) {
+    Bytes data;
+    put32(data, kGdiPlusVersion);
+    put32(data, 2); // a metafile
+    put32(data, 3); // EMF
+    put32(data, static_cast<std::uint32_t>(metafile.size()));
+    data.insert(data.end(), metafile.begin(), metafile.end());
+    return record(0x4008, static_cast<std::uint16_t>(5 << 8 | id), data);
+}
+
 Bytes EmfPlusRecords::comment() const {
     Bytes out;
     put32(out, 0x2B464D45u);
@@ -767,8 +896,42 @@ std::vector<Bytes> sampleEmfPlusRecords() {
         .record(0x4029, 0, u32s({8}))            // end the container
         .record(0x4031, 0, {})                   // reset the clip
         .record(0x4009, 0, u32s({0x80FFFFFFu})); // clear
+    // Gradients and textures, regions of regions, a metafile inside, glyph
+    // numbers.
+    Bytes boundary = u32s({0xDBC01002u, 4, 0});
+    boundary = join(boundary, floats({0, 0, 40, 0, 40, 20, 0, 20}));
+    boundary.insert(boundary.end(), {0, 1, 1, 0x81});
+    Bytes pathBoundary = u32s({static_cast<std::uint32_t>(boundary.size())});
+    pathBoundary = join(pathBoundary, boundary);
+    Bytes gradientPath = u32s({0xDBC01002u, 3, 0x01 | 0x08, 0, 0xFFFFFFFFu});
+    gradientPath = join(join(gradientPath, floats({20, 10})), u32s({1, 0xFF0000FFu}));
+    gradientPath = join(join(gradientPath, pathBoundary),
+                        join(u32s({2}), floats({0, 1, 0, 1}))); // blend factors
+    Bytes glyphs = u32s({0xFF000000u, 0, 0, 2});
+    put16(glyphs, 36);
+    put16(glyphs, 72);
+    EmfPlusRecords shaded;
+    shaded
+        .linearGradient(
+            1, {0, 0, 50, 10}, 0xFFFF0000u, 0xFF0000FFu, 0x02 | 0x04,
+            join(floats({0, 1, -1, 0, 5, 5}),
+                 join(u32s({2}), join(floats({0, 1}), u32s({0xFFFF0000u, 0xFF00FF00u})))),
+            1)
+        .record(0x4008, 1 << 8 | 2, gradientPath)
+        .textureBrush(3, 2, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u})
+        .record(0x400A, 1, join(u32s({1, 1}), floats({0, 0, 60, 20})))
+        .record(0x400E, 2, join(u32s({2}), floats({0, 30, 40, 20})))
+        .record(0x400A, 3, join(u32s({3, 1}), floats({60, 30, 20, 20})))
+        .region(4, regionOf(4, regionOf(2, regionRect(0, 0, 100, 40), regionEverything()),
+                            regionOf(3, regionRect(10, 10, 20, 20), regionRect(20, 20, 20, 20))))
+        .record(0x4034, 1 << 8 | 4, {})
+        .record(0x4013, 0x8004, u32s({0xFF808080u}))
+        .metafileImage(5, EmfBuilder(20, 20).rectangle(2, 2, 18, 18).finish())
+        .record(0x401A, 5, join(u32s({0, 2}), floats({0, 0, 20, 20, 100, 0, 40, 40})))
+        .font(6, 12, u"DejaVu Sans")
+        .record(0x4036, 0x8006, join(glyphs, floats({10, 90, 18, 90})));
     std::vector<Bytes> out;
-    for (const EmfPlusRecords* r : {&shapes, &state}) {
+    for (const EmfPlusRecords* r : {&shapes, &state, &shaded}) {
         Bytes records = r->comment();
         records.erase(records.begin(), records.begin() + 4);
         out.push_back(std::move(records));

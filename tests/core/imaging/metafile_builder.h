@@ -57,6 +57,15 @@ public:
     EmfBuilder& record(std::uint32_t type, std::initializer_list<std::int64_t> fields);
     // A record whose body (after type and size) the caller made.
     EmfBuilder& raw(std::uint32_t type, const Bytes& body);
+    // A gradient fill: vertices (x, y, 0xRRGGBB) and meshes of vertex
+    // numbers (two a rectangle in modes 0 and 1, three a triangle in mode 2).
+    struct GradientVertex {
+        int x;
+        int y;
+        std::uint32_t rgb;
+    };
+    EmfBuilder& gradientFill(std::uint32_t mode, const std::vector<GradientVertex>& vertices,
+                             const std::vector<std::uint32_t>& meshes);
     // Bytes as they are: a record with a size of the caller's choice.
     EmfBuilder& bytes(const Bytes& data);
 
@@ -114,12 +123,37 @@ public:
     EmfPlusRecords& path(std::uint8_t id, const std::vector<std::pair<float, float>>& points,
                          bool closed);
     EmfPlusRecords& font(std::uint8_t id, float emSize, const std::u16string& family);
+    // Gradient brushes: `optional` holds the optional fields that `flags`
+    // announce (a transform, blend colours or factors), `wrap` the wrap mode
+    // (0 tile ... 4 clamp). A linear gradient from `from` to `to` across the
+    // rectangle (x, y, width, height).
+    EmfPlusRecords& linearGradient(std::uint8_t id, std::initializer_list<float> rect,
+                                   std::uint32_t from, std::uint32_t to, std::uint32_t flags = 0,
+                                   const Bytes& optional = {}, std::uint32_t wrap = 0);
+    // From `centre` at (cx, cy) out to `surround` at the polygon `boundary`.
+    EmfPlusRecords& pathGradient(std::uint8_t id, std::uint32_t centre, float cx, float cy,
+                                 std::uint32_t surround,
+                                 const std::vector<std::pair<float, float>>& boundary,
+                                 std::uint32_t flags = 0, const Bytes& optional = {});
+    // A texture of 32-bit ARGB pixels, row by row, `width` to a row.
+    EmfPlusRecords& textureBrush(std::uint8_t id, int width, const std::vector<std::uint32_t>& argb,
+                                 std::uint32_t wrap = 0);
+    // A region object of `nodes` (made by regionRect, regionOf and the like).
+    EmfPlusRecords& region(std::uint8_t id, const Bytes& nodes);
+    // An image object holding a whole metafile (an EMF: type 3).
+    EmfPlusRecords& metafileImage(std::uint8_t id, const Bytes& metafile);
     // The comment data: the EMF+ identifier and the records.
     Bytes comment() const;
 
 private:
     Bytes records_;
 };
+
+// Region nodes: a rectangle, everything, and two nodes combined by `mode`
+// (1 and, 2 or, 3 xor, 4 exclude, 5 complement).
+Bytes regionRect(float x, float y, float width, float height);
+Bytes regionEverything();
+Bytes regionOf(std::uint32_t mode, const Bytes& left, const Bytes& right);
 
 // Floats and 32-bit words as EMF+ records store them, and two runs of bytes
 // one after the other.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace harpoly {
 namespace {
@@ -197,6 +199,211 @@ TEST(EmfPlus, ClipsAndResetsClip) {
     EXPECT_EQ(m.drawing.items[1].clip, -1);
 }
 
+// Gradient and texture brushes become shadings in picture pixels: where their
+// own coordinates land, and their colours.
+TEST(EmfPlus, GradientAndTextureBrushesShade) {
+    struct Case {
+        const char* name;
+        EmfPlusRecords plus;
+        mf::ShadingKind kind;
+        mf::Spread spread;
+        // Where the shading's (0, 0), (1, 0) and (0, 1) land.
+        std::array<mf::Point, 3> mapped;
+        std::vector<mf::GradientStop> stops;
+        mf::Point focus;
+    };
+    const std::uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    const auto fill = [](EmfPlusRecords p) {
+        return p.record(kFillRects, 0, join(u32s({1, 1}), floats({0, 0, 100, 100})));
+    };
+    // Blend colours: red at 0, white at 0.25, blue at 1, given out of order.
+    const Bytes preset = join(u32s({3}), join(floats({1, 0, 0.25f}), u32s({blue, red, white})));
+    // Blend factors: halfway at 0.5 the colour is still 80% the first one.
+    const Bytes factors = join(u32s({3}), floats({0, 0.5f, 1, 0, 0.2f, 1}));
+    const Bytes turned = floats({0, 1, -1, 0, 0, 0}); // a quarter turn
+    std::vector<Case> cases = {
+        {"linear: across its rectangle, repeated beyond it",
+         fill(EmfPlusRecords().header(false).linearGradient(1, {10, 20, 40, 10}, red, blue)),
+         mf::ShadingKind::Linear,
+         mf::Spread::Repeat,
+         {{{10, 20}, {50, 20}, {10, 30}}},
+         {{0, red}, {1, blue}},
+         {}},
+        {"linear under a world scale, clamped",
+         fill(EmfPlusRecords()
+                  .header(false)
+                  .record(kScale, 0, floats({2, 2}))
+                  .linearGradient(1, {10, 20, 40, 10}, red, blue, 0, {}, 4)),
+         mf::ShadingKind::Linear,
+         mf::Spread::Pad,
+         {{{20, 40}, {100, 40}, {20, 60}}},
+         {{0, red}, {1, blue}},
+         {}},
+        {"linear turned by its own transform, flipped tiles, blend colours in order",
+         fill(EmfPlusRecords().header(false).linearGradient(1, {0, 0, 10, 10}, red, blue, 0x06,
+                                                            join(turned, preset), 1)),
+         mf::ShadingKind::Linear,
+         mf::Spread::Reflect,
+         {{{0, 0}, {0, 10}, {-10, 0}}},
+         {{0, red}, {0.25f, white}, {1, blue}},
+         {}},
+        {"linear with blend factors",
+         fill(EmfPlusRecords().header(false).linearGradient(1, {0, 0, 10, 10}, 0xFF000000u,
+                                                            0xFF0000FAu, 0x08, factors)),
+         mf::ShadingKind::Linear,
+         mf::Spread::Repeat,
+         {{{0, 0}, {10, 0}, {0, 10}}},
+         {{0, 0xFF000000u}, {0.5f, 0xFF000032u}, {1, 0xFF0000FAu}},
+         {}},
+        {"path gradient: centre to the ellipse in its boundary's box, off-centre focus",
+         fill(EmfPlusRecords().header(false).pathGradient(1, white, 30, 10, blue,
+                                                          {{0, 0}, {40, 0}, {40, 20}, {0, 20}})),
+         mf::ShadingKind::Radial,
+         mf::Spread::Pad,
+         {{{20, 10}, {40, 10}, {20, 20}}},
+         {{0, white}, {1, blue}},
+         {0.5f, 0}},
+        {"path gradient with blend factors counted from the boundary",
+         fill(EmfPlusRecords().header(false).pathGradient(1, 0xFF0000FAu, 20, 10, 0xFF000000u,
+                                                          {{0, 0}, {40, 0}, {40, 20}, {0, 20}},
+                                                          0x08, factors)),
+         mf::ShadingKind::Radial,
+         mf::Spread::Pad,
+         {{{20, 10}, {40, 10}, {20, 20}}},
+         {{0, 0xFF0000FAu}, {0.5f, 0xFF000032u}, {1, 0xFF000000u}},
+         {}},
+        {"texture: one image pixel a world unit",
+         fill(EmfPlusRecords()
+                  .header(false)
+                  .record(kTranslate, 0, floats({5, 7}))
+                  .textureBrush(1, 2, {red, blue, white, red})),
+         mf::ShadingKind::Texture,
+         mf::Spread::Repeat,
+         {{{5, 7}, {6, 7}, {5, 8}}},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = readMetafile(file(c.plus, false));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        const mf::Brush& brush = m.drawing.styles.at(m.drawing.shapes[0].style).brush;
+        ASSERT_EQ(brush.style, mf::BrushStyle::Shaded);
+        const mf::Shading& sh = m.drawing.shadings.at(static_cast<std::size_t>(brush.shading));
+        EXPECT_EQ(sh.kind, c.kind);
+        EXPECT_EQ(sh.spread, c.spread);
+        const float* t = sh.toPicture;
+        const auto map = [t](float x, float y) {
+            return mf::Point{t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]};
+        };
+        const mf::Point got[3] = {map(0, 0), map(1, 0), map(0, 1)};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(got[i].x, c.mapped[i].x, 0.01) << i;
+            EXPECT_NEAR(got[i].y, c.mapped[i].y, 0.01) << i;
+        }
+        ASSERT_EQ(sh.stops.size(), c.stops.size());
+        for (std::size_t i = 0; i < c.stops.size(); ++i) {
+            EXPECT_NEAR(sh.stops[i].offset, c.stops[i].offset, 0.001) << i;
+            EXPECT_EQ(sh.stops[i].colour, c.stops[i].colour) << i;
+        }
+        EXPECT_NEAR(sh.focus.x, c.focus.x, 0.001);
+        EXPECT_NEAR(sh.focus.y, c.focus.y, 0.001);
+        if (c.kind == mf::ShadingKind::Texture) {
+            const RgbaImage& image = m.drawing.images.at(static_cast<std::size_t>(sh.image));
+            EXPECT_EQ(image.width, 2);
+            EXPECT_EQ(image.at(1, 0), blue);
+        }
+    }
+}
+
+// A driver string without the character-map flag holds glyph numbers of its
+// font: they are kept for the painter, with no characters to stand for them.
+TEST(EmfPlus, DriverStringOfGlyphNumbersKeepsThem) {
+    struct Case {
+        const char* name;
+        std::uint32_t options;
+        std::vector<float> advances;
+    };
+    const Case cases[] = {
+        {"placed glyphs", 0, {7, 0}},
+        {"realized advances: the font's own", 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfPlusRecords plus;
+        plus.header(false).font(3, 12, u"DejaVu Sans");
+        Bytes data = u32s({0xFF000000u, c.options, 0, 2});
+        put16(data, 36);
+        put16(data, 72);
+        plus.record(0x4036, kColour | 3, join(data, floats({10, 50, 17, 50})));
+        const Metafile m = readMetafile(file(plus, false));
+        ASSERT_EQ(m.drawing.texts.size(), 1u);
+        const mf::Text& t = m.drawing.texts[0];
+        EXPECT_EQ(t.glyphs, (std::vector<std::uint32_t>{36, 72}));
+        EXPECT_TRUE(t.text.empty());
+        ASSERT_EQ(t.advances.size(), c.advances.size());
+        for (std::size_t i = 0; i < c.advances.size(); ++i) {
+            EXPECT_NEAR(t.advances[i], c.advances[i], 0.01); // picture pixels of 100 x 100
+        }
+        EXPECT_NEAR(t.origin.x, 10, 0.01);
+        EXPECT_EQ(t.vAlign, mf::VAlign::Baseline);
+    }
+}
+
+// An image object holding a metafile draws that metafile's shapes, mapped
+// onto the place the record gives, inside a clip of that place; a metafile
+// inside that one is not drawn, nor are bytes that are no metafile.
+TEST(EmfPlus, MetafileImagesDrawTheirDrawingInPlace) {
+    // 100 x 100 pixels, a red rectangle from (10, 10) to (50, 50).
+    const Bytes inner = EmfBuilder(100, 100)
+                            .createBrush(1, 0, 0xFF0000)
+                            .select(1)
+                            .rectangle(10, 10, 50, 50)
+                            .finish();
+    const auto drawnAt = [](const Bytes& image, std::uint16_t record, const Bytes& place) {
+        EmfPlusRecords plus;
+        plus.header(false).metafileImage(4, image).record(record, 4, place);
+        return file(plus, false);
+    };
+    const Bytes source = join(u32s({0, 2}), floats({0, 0, 100, 100})); // attributes, unit, rect
+    {
+        SCOPED_TRACE("DrawImage into (20, 30, 50, 50)");
+        const Metafile m =
+            readMetafile(drawnAt(inner, 0x401A, join(source, floats({20, 30, 50, 50}))));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(pathBox(m, m.drawing.shapes[0].path), 25, 35, 45, 55);
+        ASSERT_EQ(m.drawing.items.size(), 1u);
+        const mf::ClipStep& clip = m.drawing.clips.at(m.drawing.items[0].clip);
+        expectBox(pathBox(m, clip.path), 20, 30, 70, 80);
+        EXPECT_EQ(m.drawing.styles.at(m.drawing.shapes[0].style).brush.colour, 0xFFFF0000u);
+    }
+    {
+        SCOPED_TRACE("DrawImagePoints onto a mirrored place");
+        const Metafile m = readMetafile(drawnAt(
+            inner, 0x401B, join(source, join(u32s({3}), floats({100, 0, 0, 0, 100, 100})))));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(pathBox(m, m.drawing.shapes[0].path), 50, 10, 90, 50);
+    }
+    {
+        SCOPED_TRACE("a metafile image inside a metafile image");
+        EmfPlusRecords nested;
+        nested.header(false)
+            .metafileImage(1, inner)
+            .record(0x401A, 1, join(source, floats({0, 0, 100, 100})))
+            .record(kFillRects, kColour, fillRect(0xFF00FF00u, 0, 0, 10, 10));
+        const Metafile m = readMetafile(
+            drawnAt(file(nested, false), 0x401A, join(source, floats({0, 0, 100, 100}))));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u); // the green square only
+        EXPECT_EQ(m.drawing.styles.at(m.drawing.shapes[0].style).brush.colour, 0xFF00FF00u);
+    }
+    {
+        SCOPED_TRACE("bytes that are no metafile");
+        const Metafile m =
+            readMetafile(drawnAt(Bytes(64, 0x55), 0x401A, join(source, floats({0, 0, 9, 9}))));
+        EXPECT_TRUE(m.drawing.items.empty());
+    }
+}
+
 // The seeds of the fuzz target: every record family, drawn whole.
 TEST(EmfPlus, EveryRecordFamilyDraws) {
     std::vector<Metafile> drawn;
@@ -206,7 +413,7 @@ TEST(EmfPlus, EveryRecordFamilyDraws) {
         drawn.push_back(readMetafile(EmfBuilder(200, 150).comment(comment).finish()));
         EXPECT_FALSE(drawn.back().cut);
     }
-    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn.size(), 3u);
     // Shapes: fill and outline of a path, lines, rectangles, a polygon of
     // relative points, a pie, an arc, curves and Béziers; a string and a
     // driver string in Symbol.
@@ -218,6 +425,15 @@ TEST(EmfPlus, EveryRecordFamilyDraws) {
     EXPECT_EQ(drawn[1].drawing.shapes.size(), 2u);
     EXPECT_EQ(drawn[1].drawing.bitmaps.size(), 2u);
     EXPECT_EQ(drawn[1].drawing.images.size(), 1u);
+    // A linear gradient, a path gradient and a texture filling shapes, a fill
+    // of a region of regions, a metafile's rectangle, glyph numbers.
+    EXPECT_EQ(drawn[2].drawing.shapes.size(), 5u);
+    ASSERT_EQ(drawn[2].drawing.shadings.size(), 3u);
+    EXPECT_EQ(drawn[2].drawing.shadings[0].kind, mf::ShadingKind::Linear);
+    EXPECT_EQ(drawn[2].drawing.shadings[1].kind, mf::ShadingKind::Radial);
+    EXPECT_EQ(drawn[2].drawing.shadings[2].kind, mf::ShadingKind::Texture);
+    ASSERT_EQ(drawn[2].drawing.texts.size(), 1u);
+    EXPECT_EQ(drawn[2].drawing.texts[0].glyphs.size(), 2u);
 }
 
 TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
@@ -233,11 +449,18 @@ TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
     EXPECT_TRUE(cutShort.cut);
 
     // An image object claiming a billion pixels, a path claiming more points
-    // than its record holds, a region whose path is cut off, a continued
-    // object claiming 4 GiB, an image drawn from far outside itself, a record
-    // running past its comment: nothing drawn from them.
+    // than its record holds, a region whose path is cut off, a region nested
+    // a hundred deep, a continued object claiming 4 GiB, an image drawn from
+    // far outside itself, a record running past its comment: nothing drawn
+    // from them.
+    Bytes deep = regionRect(0, 0, 10, 10);
+    for (int i = 0; i < 100; ++i) {
+        deep = regionOf(1, deep, regionRect(0, 0, 10, 10));
+    }
     EmfPlusRecords hostile;
     hostile.header(false)
+        .region(5, deep)
+        .record(0x4013, kColour | 5, u32s({0xFF000000u})) // FillRegion
         .record(kObject, 5 << 8 | 1, u32s({0xDBC01002u, 1, 40000, 40000, 160000, 0x0026200Au, 0}))
         .record(kObject, 3 << 8 | 2, u32s({0xDBC01002u, 0x7FFFFFFF, 0}))
         .record(kFillPath, kColour | 2, u32s({0xFF000000u}))

@@ -327,18 +327,18 @@ TEST(MetafileMapping, EmfFrameAwayFromTheOriginStartsThePicture) {
     expectBox(shapeBox(m, 0), 0, 0, 48, 24);
 }
 
-// Device units fill the frame at the reference device's resolution: the
-// micrometre fields refine it only where the header has room for them.
+// Device units fill the frame at the reference device's resolution in whole
+// millimetres; the micrometre fields are not used.
 TEST(MetafileMapping, DeviceUnitsFollowTheHeaderFieldsPresent) {
     struct Case {
         const char* name;
         EmfBuilder::Header header;
         float bottom; // of a rectangle drawn down to device row 540
     };
-    // 540 rows of 1080 / 285.75 px per mm are 142.875 mm: 540.0 picture
-    // pixels; at 1080 / 286 px per mm, 143.02 mm.
+    // 540 rows at 1080 / 286 px per mm are 143.02 mm: 540.47 picture pixels
+    // (at the micrometres' 1080 / 285.75 px per mm they would be 540.0).
     const Case cases[] = {
-        {"micrometres refine the millimetres", screenHeader(true), 540.0f},
+        {"micrometres beside the millimetres are not used", screenHeader(true), 540.47f},
         {"millimetres alone", screenHeader(false), 540.47f},
         {"a description where the micrometres would be", screenHeader(false, u"Drawn by a program"),
          540.47f},
@@ -349,6 +349,31 @@ TEST(MetafileMapping, DeviceUnitsFollowTheHeaderFieldsPresent) {
         ASSERT_EQ(m.drawing.shapes.size(), 1u);
         EXPECT_NEAR(shapeBox(m, 0).bottom, c.bottom * 756 / 755.9055f, 0.02);
     }
+}
+
+// A frame four metres from the origin (as a drawing program places a
+// picture on a large page): the device's millimetres put the drawing where
+// it belongs; its micrometres, a tenth of a millimetre different, would move
+// it two pixels left and one up.
+TEST(MetafileMapping, FrameFarFromTheOriginPlacesTheDrawingByTheMillimetres) {
+    EmfBuilder::Header h;
+    h.frame[0] = 423320;
+    h.frame[1] = 412075;
+    h.frame[2] = 426284;
+    h.frame[3] = 415639;
+    h.device[0] = 1366;
+    h.device[1] = 768;
+    h.millimetres[0] = 482;
+    h.millimetres[1] = 271;
+    h.micrometres[0] = 481894;
+    h.micrometres[1] = 270933;
+    const Metafile m = read(EmfBuilder(h).rectangle(11998, 11680, 12081, 11779).finish());
+    ASSERT_EQ(m.width, 112);
+    ASSERT_EQ(m.drawing.shapes.size(), 1u);
+    const double pxPerMmX = 1366.0 / 482, pxPerMmY = 768.0 / 271;
+    const double sx = 112 / (29.64 * pxPerMmX), sy = 135 / (35.64 * pxPerMmY);
+    EXPECT_NEAR(shapeBox(m, 0).left, (11998 - 4233.20 * pxPerMmX) * sx, 0.05); // 1.41
+    EXPECT_NEAR(shapeBox(m, 0).top, (11680 - 4120.75 * pxPerMmY) * sy, 0.05);  // 2.7
 }
 
 TEST(MetafileMapping, PlaceableWmfBoxFillsThePicture) {
