@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -118,8 +119,35 @@ QString unknownFaceStandIn() {
     return family;
 }
 
-// The kind of face a LOGFONT's family and pitch ask for.
-QFont::StyleHint styleHint(std::uint8_t pitchAndFamily) {
+// The kind of face a name says it is, for faces this system does not have:
+// serif and monospaced faces are mostly named so.
+std::optional<QFont::StyleHint> hintFromName(const QString& face) {
+    const QString name = face.toLower();
+    const auto any = [&name](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&name](const char* w) { return name.contains(QString::fromUtf8(w)); });
+    };
+    if (any({"mono", "courier", "console", "fixed", "terminal", "typewriter"})) {
+        return QFont::Monospace;
+    }
+    if (name.contains(QLatin1String("sans"))) {
+        return QFont::SansSerif;
+    }
+    if (any({"serif", "roman", "times", "garamond", "bookman", "georgia", "palatino", "century",
+             "schoolbook", "mincho", "明朝"})) {
+        return QFont::Serif;
+    }
+    return std::nullopt;
+}
+
+// The kind of face a LOGFONT's family and pitch ask for; a family left to
+// the system is guessed from the face's name.
+QFont::StyleHint styleHint(std::uint8_t pitchAndFamily, const QString& face) {
+    if ((pitchAndFamily & 0xF0) == 0 && (pitchAndFamily & 3) != 1) {
+        if (const std::optional<QFont::StyleHint> named = hintFromName(face)) {
+            return *named;
+        }
+    }
     switch (pitchAndFamily & 0xF0) {
     case 0x10:
         return QFont::Serif;
@@ -594,7 +622,7 @@ private:
             q.setFamilies({QString::fromStdString(f.family)});
         }
         if (f.family.empty() || QFontInfo(q).family() == unknownFaceStandIn()) {
-            q.setStyleHint(styleHint(f.pitchAndFamily));
+            q.setStyleHint(styleHint(f.pitchAndFamily, QString::fromStdString(f.family)));
         }
         q.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight, 100, 900)));
         q.setItalic(f.italic);

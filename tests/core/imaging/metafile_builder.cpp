@@ -260,13 +260,13 @@ EmfBuilder& EmfBuilder::setWorldTransform(float m11, float m12, float m21, float
 }
 
 EmfBuilder& EmfBuilder::font(std::uint32_t index, int height, const std::u16string& face,
-                             std::uint8_t charset, int weight, int width) {
+                             std::uint8_t charset, int weight, int width, int escapement) {
     Bytes body;
     put32(body, index);
     put32(body, static_cast<std::uint32_t>(height));
     put32(body, static_cast<std::uint32_t>(width));
-    put32(body, 0); // escapement
-    put32(body, 0); // orientation
+    put32(body, static_cast<std::uint32_t>(escapement));
+    put32(body, static_cast<std::uint32_t>(escapement)); // orientation
     put32(body, static_cast<std::uint32_t>(weight));
     body.insert(body.end(), {0, 0, 0, charset, 0, 0, 0, 0});
     for (std::size_t i = 0; i < 32; ++i) {
