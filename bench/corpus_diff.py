@@ -12,6 +12,7 @@ difference (dark where they differ) side by side, each scaled to 600
 pixels on its longer side (enlarged at most 4x).
 """
 import os
+import shutil
 import sys
 
 import numpy
@@ -49,7 +50,8 @@ def main():
     refdir = os.path.join(work, "reference")
     outdir = os.path.join(work, "ours")
     diffdir = os.path.join(work, "diff")
-    os.makedirs(diffdir, exist_ok=True)
+    shutil.rmtree(diffdir, ignore_errors=True)
+    os.makedirs(diffdir)
     rows = []
     for n, path in enumerate(corpus_check.corpus_files(corpus)):
         if corpus_check.kind_of(path) not in kinds:
