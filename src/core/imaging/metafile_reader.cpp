@@ -77,9 +77,19 @@ Metafile readEmf(std::span<const std::uint8_t> data, const MetafileLimits& limit
     const double devX = r.i32(72), devY = r.i32(76);
     double mmX = r.i32(80), mmY = r.i32(84);
     if (emfHeaderFieldsEnd(r, headerSize) >= 108 && r.i32(100) > 0 && r.i32(104) > 0) {
-        // The reference device's size in micrometres is the finer figure.
-        mmX = r.i32(100) / 1000.0;
-        mmY = r.i32(104) / 1000.0;
+        // The reference device's size in micrometres is the finer figure of
+        // the same size; figures that disagree with the millimetres by more
+        // than their rounding are something else (the text of a description
+        // whose offset is damaged) and are left alone.
+        const double umX = r.i32(100) / 1000.0;
+        const double umY = r.i32(104) / 1000.0;
+        const auto agrees = [](double fine, double coarse) {
+            return coarse <= 0 || std::abs(fine - coarse) <= 1;
+        };
+        if (agrees(umX, mmX) && agrees(umY, mmY)) {
+            mmX = umX;
+            mmY = umY;
+        }
     }
     // The reference device maps device units (bounds, device-unit clip
     // regions, MM_TEXT) onto the frame; without one, 96 pixels per inch.

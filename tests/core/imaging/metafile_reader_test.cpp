@@ -332,6 +332,14 @@ TEST(MetafileMapping, DeviceUnitsFollowTheHeaderFieldsPresent) {
         {"millimetres alone", screenHeader(false), 540.47f},
         {"a description where the micrometres would be", screenHeader(false, u"Drawn by a program"),
          540.47f},
+        {"micrometres that are not the millimetres' size",
+         [] {
+             EmfBuilder::Header h = screenHeader(true);
+             h.micrometres[0] = 6619213; // UTF-16 text read as numbers
+             h.micrometres[1] = 6357108;
+             return h;
+         }(),
+         540.47f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
