@@ -1074,6 +1074,109 @@ void Canvas::bitmap(double x, double y, double w, double h, std::int32_t image, 
              boundsOf(corners, 1));
 }
 
+// ---------------------------------------------------------------- gradients
+
+namespace {
+
+// Gradients are drawn as bands (or small triangles) of one colour each: no
+// more than this many per rectangle, and no band narrower than a pixel.
+constexpr int kMostGradientSteps = 256;
+
+Colour mixed(Colour a, Colour b, double t) {
+    const auto channel = [&](int shift) {
+        const double v = ((a >> shift) & 0xFFu) * (1 - t) + ((b >> shift) & 0xFFu) * t;
+        return static_cast<Colour>(std::clamp(std::lround(v), 0L, 255L)) << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+} // namespace
+
+void Canvas::fillFigure(Colour colour) {
+    Style s = currentStyle();
+    s.brush = Brush{BrushStyle::Solid, colour};
+    s.fillRule = FillRule::Winding;
+    emitShape(figVerbs_, figPoints_, true, false, s, RasterOp::Copy);
+}
+
+void Canvas::gradientRect(DPoint a, DPoint b, Colour from, Colour to, bool vertical) {
+    if (!drawable() || inPath_) {
+        return;
+    }
+    // As many bands as the rectangle is pixels long on the picture.
+    const Point pa = map(a);
+    const Point pb = map(vertical ? DPoint{a.x, b.y} : DPoint{b.x, a.y});
+    const double length = std::hypot(double(pb.x) - pa.x, double(pb.y) - pa.y);
+    const int steps = std::clamp(static_cast<int>(std::ceil(std::isfinite(length) ? length : 1.0)),
+                                 1, kMostGradientSteps);
+    for (int i = 0; i < steps && !full_; ++i) {
+        const double t0 = double(i) / steps;
+        const double t1 = double(i + 1) / steps;
+        const Colour colour = mixed(from, to, steps == 1 ? 0.5 : (i + 0.5) / steps);
+        clearFigure();
+        if (vertical) {
+            figRect(a.x, a.y + (b.y - a.y) * t0, b.x, a.y + (b.y - a.y) * t1);
+        } else {
+            figRect(a.x + (b.x - a.x) * t0, a.y, a.x + (b.x - a.x) * t1, b.y);
+        }
+        fillFigure(colour);
+    }
+}
+
+void Canvas::gradientTriangle(const DPoint (&corners)[3], const Colour (&colours)[3]) {
+    if (!drawable() || inPath_) {
+        return;
+    }
+    // The triangle is cut into n x n smaller ones (n along each side), each
+    // filled with the colour at its centre, n as the longest side is pixels
+    // long on the picture, at most 32.
+    double longest = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Point p = map(corners[i]);
+        const Point q = map(corners[(i + 1) % 3]);
+        longest = std::max(longest, std::hypot(double(q.x) - p.x, double(q.y) - p.y));
+    }
+    const int n =
+        std::clamp(static_cast<int>(std::ceil(std::isfinite(longest) ? longest / 4 : 1)), 1, 32);
+    // Point (i, j) of the lattice: i steps towards corner 1, j towards 2.
+    const auto at = [&](double i, double j) {
+        const double u = i / n;
+        const double v = j / n;
+        return DPoint{
+            corners[0].x + (corners[1].x - corners[0].x) * u + (corners[2].x - corners[0].x) * v,
+            corners[0].y + (corners[1].y - corners[0].y) * u + (corners[2].y - corners[0].y) * v};
+    };
+    const auto colourAt = [&](double i, double j) {
+        const double u = i / n;
+        const double v = j / n;
+        const double w = 1 - u - v;
+        const auto channel = [&](int shift) {
+            const double c = ((colours[0] >> shift) & 0xFFu) * w +
+                             ((colours[1] >> shift) & 0xFFu) * u +
+                             ((colours[2] >> shift) & 0xFFu) * v;
+            return static_cast<Colour>(std::clamp(std::lround(c), 0L, 255L)) << shift;
+        };
+        return 0xFF000000u | channel(16) | channel(8) | channel(0);
+    };
+    const auto piece = [&](DPoint p, DPoint q, DPoint r, Colour c) {
+        clearFigure();
+        figMove(p);
+        figLine(q);
+        figLine(r);
+        figClose();
+        fillFigure(c);
+    };
+    for (int j = 0; j < n && !full_; ++j) {
+        for (int i = 0; i + j < n && !full_; ++i) {
+            piece(at(i, j), at(i + 1, j), at(i, j + 1), colourAt(i + 1.0 / 3, j + 1.0 / 3));
+            if (i + j + 1 < n) {
+                piece(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1),
+                      colourAt(i + 2.0 / 3, j + 2.0 / 3));
+            }
+        }
+    }
+}
+
 void Canvas::patBlt(double x, double y, double w, double h, std::uint32_t rop) {
     if (!drawable() || inPath_) {
         return;

@@ -202,6 +202,11 @@ public:
     std::int32_t addImage(RgbaImage image);
     void bitmap(double x, double y, double w, double h, std::int32_t image, int srcX, int srcY,
                 int srcW, int srcH, RasterOp op, std::uint8_t alpha = 255);
+    // GradientFill: a rectangle shaded from `from` at its `a` corner to `to`
+    // at its `b` corner, across x or (when `vertical`) down y; a triangle
+    // shaded between the colours of its corners. Logical coordinates.
+    void gradientRect(DPoint a, DPoint b, Colour from, Colour to, bool vertical);
+    void gradientTriangle(const DPoint (&corners)[3], const Colour (&colours)[3]);
     // A rectangle filled by a raster operation without a source: PATCOPY,
     // PATINVERT, BLACKNESS, WHITENESS, DSTINVERT (ternary code's high byte).
     void patBlt(double x, double y, double w, double h, std::uint32_t rop);
@@ -234,6 +239,8 @@ private:
     Style currentStyle() const;
     Pen currentPen() const;
     bool drawable() const;
+    // A shape of the figure being built, filled with one colour.
+    void fillFigure(Colour colour);
     void cut() { full_ = true; }
 
     Drawing& out_;

@@ -109,6 +109,7 @@ enum : std::uint32_t {
     kSmallTextOut = 108,
     kAlphaBlend = 114,
     kTransparentBlt = 116,
+    kGradientFill = 118,
 };
 
 constexpr unsigned kEtoGlyphIndex = 0x10;
@@ -170,7 +171,7 @@ private:
                 (type >= kFillRgn && type <= kPaintRgn) ||
                 (type >= kBitBlt && type <= kStretchDiBits) ||
                 (type >= kExtTextOutA && type <= kPolyTextOutW) || type == kSmallTextOut ||
-                type == kAlphaBlend || type == kTransparentBlt) {
+                type == kAlphaBlend || type == kTransparentBlt || type == kGradientFill) {
                 return true;
             }
             pos += size;
@@ -472,6 +473,46 @@ private:
                                  advances_, folded_, symbol);
         }
         canvas_.text(reference, std::move(text), folded_, options, hasRect ? &rect : nullptr);
+    }
+
+    // GradientFill: vertices of 16 bytes (x, y, 16-bit red, green, blue,
+    // alpha), then rectangles (two vertex numbers) or triangles (three).
+    void gradientFill() {
+        if (!fits(0, 36)) {
+            return;
+        }
+        const std::uint32_t vertices = u32(24);
+        const std::uint32_t meshes = u32(28);
+        const std::uint32_t mode = u32(32);
+        const std::size_t corners = mode == 2 ? 3 : 2;
+        if (mode > 2 || vertices > rec_.size() / 16 || meshes > rec_.size() / (4 * corners) ||
+            !fits(36, std::size_t{vertices} * 16 + std::size_t{meshes} * 4 * corners)) {
+            return;
+        }
+        const auto point = [&](std::uint32_t v) { return point32(36 + 16 * std::size_t{v}); };
+        const auto colour = [&](std::uint32_t v) {
+            // The high byte of each 16-bit channel.
+            const std::size_t at = 36 + 16 * std::size_t{v} + 8;
+            const auto high = [&](std::size_t c) { return Colour{u16(at + c)} >> 8; };
+            return Colour{0xFF000000u | high(0) << 16 | high(2) << 8 | high(4)};
+        };
+        const std::size_t meshAt = 36 + std::size_t{vertices} * 16;
+        for (std::uint32_t m = 0; m < meshes && !canvas_.full(); ++m) {
+            std::uint32_t v[3] = {};
+            for (std::size_t k = 0; k < corners; ++k) {
+                v[k] = u32(meshAt + (std::size_t{m} * corners + k) * 4);
+            }
+            if (v[0] >= vertices || v[1] >= vertices || (corners == 3 && v[2] >= vertices)) {
+                continue;
+            }
+            if (corners == 3) {
+                canvas_.gradientTriangle({point(v[0]), point(v[1]), point(v[2])},
+                                         {colour(v[0]), colour(v[1]), colour(v[2])});
+            } else {
+                canvas_.gradientRect(point(v[0]), point(v[1]), colour(v[0]), colour(v[1]),
+                                     mode == 1);
+            }
+        }
     }
 
     void smallTextOut() {
@@ -839,6 +880,9 @@ private:
         }
         case kSmallTextOut:
             smallTextOut();
+            break;
+        case kGradientFill:
+            gradientFill();
             break;
         default:
             // The header, comments (EMF+ among them), and everything this

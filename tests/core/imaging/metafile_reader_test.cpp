@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace harpoly {
@@ -771,6 +772,81 @@ TEST(MetafilePaths, ClipsChainAndReset) {
 
 // An icon blended onto the picture: a half-transparent red pixel and a
 // transparent one, premultiplied in the file, straight in the drawing.
+// GradientFill: vertices (x, y, 16-bit red, green, blue, alpha), then
+// rectangles or triangles naming them by number.
+Bytes gradientFill(std::uint32_t mode,
+                   const std::vector<std::tuple<int, int, std::uint32_t>>& vertices,
+                   const std::vector<std::uint32_t>& meshes, std::uint32_t meshCount) {
+    Bytes body(16, 0); // bounds
+    put32(body, static_cast<std::uint32_t>(vertices.size()));
+    put32(body, meshCount);
+    put32(body, mode);
+    for (const auto& [x, y, rgb] : vertices) {
+        put32(body, static_cast<std::uint32_t>(x));
+        put32(body, static_cast<std::uint32_t>(y));
+        put16(body, (rgb >> 16 & 0xFF) * 257);
+        put16(body, (rgb >> 8 & 0xFF) * 257);
+        put16(body, (rgb & 0xFF) * 257);
+        put16(body, 0);
+    }
+    for (const std::uint32_t v : meshes) {
+        put32(body, v);
+    }
+    return body;
+}
+
+// The colour a shape of the drawing is filled with.
+mf::Colour fillOf(const Metafile& m, std::size_t n) {
+    return shapeStyle(m, n).brush.colour;
+}
+
+// A gradient is drawn as bands of one colour, one per pixel, from the first
+// corner's colour to the second's; triangles as small ones.
+TEST(MetafileGradients, RectanglesAndTrianglesAreShadedInBands) {
+    constexpr std::uint32_t kGradientFill = 118;
+    const Metafile across =
+        read(EmfBuilder(100, 100)
+                 .raw(kGradientFill,
+                      gradientFill(0, {{10, 10, 0xFF0000}, {20, 30, 0x0000FF}}, {0, 1}, 1))
+                 .finish());
+    ASSERT_EQ(across.drawing.shapes.size(), 10u);
+    EXPECT_EQ(fillOf(across, 0), 0xFFF2000Du); // the first band's middle
+    EXPECT_EQ(fillOf(across, 9), 0xFF0D00F2u);
+    expectBox(shapeBox(across, 0), 10, 10, 11, 30);
+    expectBox(shapeBox(across, 9), 19, 10, 20, 30);
+
+    const Metafile down =
+        read(EmfBuilder(100, 100)
+                 .raw(kGradientFill,
+                      gradientFill(1, {{10, 10, 0x000000}, {20, 14, 0xFFFFFF}}, {0, 1}, 1))
+                 .finish());
+    ASSERT_EQ(down.drawing.shapes.size(), 4u);
+    expectBox(shapeBox(down, 0), 10, 10, 20, 11);
+    EXPECT_EQ(fillOf(down, 0), 0xFF202020u);
+
+    const Metafile triangle =
+        read(EmfBuilder(100, 100)
+                 .raw(kGradientFill,
+                      gradientFill(2, {{0, 0, 0xFF0000}, {40, 0, 0x00FF00}, {0, 40, 0x0000FF}},
+                                   {0, 1, 2}, 1))
+                 .finish());
+    // A step every four pixels of the longest side (57 pixels): 15 along
+    // each side, 15 x 15 small triangles.
+    ASSERT_EQ(triangle.drawing.shapes.size(), 225u);
+    EXPECT_EQ(fillOf(triangle, 0), 0xFFF40606u); // red, with a 45th of green and blue
+
+    // A rectangle naming a vertex that is not there is left out; counts
+    // larger than the record are no gradient at all.
+    const Metafile bad =
+        read(EmfBuilder(100, 100)
+                 .raw(kGradientFill,
+                      gradientFill(0, {{10, 10, 0xFF0000}, {20, 30, 0x0000FF}}, {0, 7, 0, 1}, 2))
+                 .raw(kGradientFill, gradientFill(0, {{10, 10, 0}, {20, 30, 0}}, {0, 1}, 100000))
+                 .raw(kGradientFill, gradientFill(5, {{10, 10, 0}, {20, 30, 0}}, {0, 1}, 1))
+                 .finish());
+    EXPECT_EQ(bad.drawing.shapes.size(), 10u);
+}
+
 TEST(MetafileBitmaps, AlphaBlendKeepsPixelAndConstantAlpha) {
     const auto icon = [](int x, int) { return x == 0 ? 0x80FF0000u : 0x00000000u; };
     struct Case {
