@@ -1,6 +1,7 @@
 #include "core/imaging/metafile_canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -1082,9 +1083,13 @@ namespace {
 // more than this many per rectangle, and no band narrower than a pixel.
 constexpr int kMostGradientSteps = 256;
 
-Colour mixed(Colour a, Colour b, double t) {
+// Colours mixed by weights that add up to one.
+Colour mixed(std::span<const Colour> colours, std::span<const double> weights) {
     const auto channel = [&](int shift) {
-        const double v = ((a >> shift) & 0xFFu) * (1 - t) + ((b >> shift) & 0xFFu) * t;
+        double v = 0;
+        for (std::size_t i = 0; i < colours.size() && i < weights.size(); ++i) {
+            v += ((colours[i] >> shift) & 0xFFu) * weights[i];
+        }
         return static_cast<Colour>(std::clamp(std::lround(v), 0L, 255L)) << shift;
     };
     return 0xFF000000u | channel(16) | channel(8) | channel(0);
@@ -1112,7 +1117,8 @@ void Canvas::gradientRect(DPoint a, DPoint b, Colour from, Colour to, bool verti
     for (int i = 0; i < steps && !full_; ++i) {
         const double t0 = double(i) / steps;
         const double t1 = double(i + 1) / steps;
-        const Colour colour = mixed(from, to, steps == 1 ? 0.5 : (i + 0.5) / steps);
+        const double t = (i + 0.5) / steps;
+        const Colour colour = mixed(std::array{from, to}, std::array{1 - t, t});
         clearFigure();
         if (vertical) {
             figRect(a.x, a.y + (b.y - a.y) * t0, b.x, a.y + (b.y - a.y) * t1);
@@ -1149,14 +1155,7 @@ void Canvas::gradientTriangle(const DPoint (&corners)[3], const Colour (&colours
     const auto colourAt = [&](double i, double j) {
         const double u = i / n;
         const double v = j / n;
-        const double w = 1 - u - v;
-        const auto channel = [&](int shift) {
-            const double c = ((colours[0] >> shift) & 0xFFu) * w +
-                             ((colours[1] >> shift) & 0xFFu) * u +
-                             ((colours[2] >> shift) & 0xFFu) * v;
-            return static_cast<Colour>(std::clamp(std::lround(c), 0L, 255L)) << shift;
-        };
-        return 0xFF000000u | channel(16) | channel(8) | channel(0);
+        return mixed(colours, std::array{1 - u - v, u, v});
     };
     const auto piece = [&](DPoint p, DPoint q, DPoint r, Colour c) {
         clearFigure();
