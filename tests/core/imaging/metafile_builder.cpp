@@ -661,6 +661,11 @@ std::vector<Bytes> sampleMetafiles() {
                           .record(33, {}) // SaveDC
                           .rectangle(10, 10, 200, 100)
                           .ellipse(100, 100, 300, 300)
+                          // GradientFill of a triangle: bounds, counts, mode,
+                          // three vertices (x, y, red | green, blue | alpha),
+                          // the triangle's vertex numbers.
+                          .record(118, {0,  0, -1,         -1, 3,  1,  2, 0,      0, 0xFFFF, 0,
+                                        50, 0, 0xFFFF0000, 0,  25, 40, 0, 0xFFFF, 0, 1,      2})
                           .record(47, {0, 0, 100, 100, 100, 50, 50, 0})
                           .poly(86, {{0, 0}, {50, 0}, {25, 40}})
                           .poly(85, {{0, 0}, {10, 30}, {40, 30}, {50, 0}})
