@@ -6,6 +6,7 @@
 #include "imaging/metafile_builder.h"
 #include "ui/picture/metafile_painter.h"
 
+#include <QFontInfo>
 #include <QPainter>
 #include <QRawFont>
 #include <QTest>
@@ -101,6 +102,7 @@ private slots:
     void textRunStartsAtItsReferencePoint();
     void narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters();
     void hatchedBrushLeavesGapsWhenTransparent();
+    void unknownFaceStandsInByItsName();
     void pictureDrawnAtOtherSizesStaysSharp();
     void exposedPartOnlyIsDrawn();
     void timeBudgetEndsAHostileDrawing();
@@ -124,6 +126,30 @@ void MetafileRenderTest::recordFamilies_data() {
                   {50, 49, kWhite},
                   {50, 51, kWhite},
                   {5, 50, kWhite}};
+    // A one-pixel line stops short of its end point; a polyline of segments
+    // a pixel long each (as charts draw dotted grids) shows dots.
+    QTest::newRow("one-pixel line leaves out its end point")
+        << EmfBuilder(100, 100).moveTo(10, 50).lineTo(20, 50).moveTo(50, 10).lineTo(50, 20).finish()
+        << Probes{{10, 50, kBlack},
+                  {19, 50, kBlack},
+                  {20, 50, kWhite},
+                  {50, 19, kBlack},
+                  {50, 20, kWhite}};
+    QTest::newRow("segments a pixel long make dots")
+        << EmfBuilder(100, 100).moveTo(10, 50).lineTo(11, 50).moveTo(12, 50).lineTo(13, 50).finish()
+        << Probes{{10, 50, kBlack}, {11, 50, kWhite}, {12, 50, kBlack}, {13, 50, kWhite}};
+    // PS_DOT, one pixel wide: three pixels on, three off.
+    QTest::newRow("dotted pen dots three pixels at a time") << EmfBuilder(100, 100)
+                                                                   .createPen(1, 2, 1, 0)
+                                                                   .select(1)
+                                                                   .moveTo(10, 50)
+                                                                   .lineTo(40, 50)
+                                                                   .finish()
+                                                            << Probes{{10, 50, kBlack},
+                                                                      {12, 50, kBlack},
+                                                                      {13, 50, kWhite},
+                                                                      {15, 50, kWhite},
+                                                                      {16, 50, kBlack}};
     QTest::newRow("16-bit polygon")
         << filledWith(0x0000FF).poly(86, {{10, 10}, {90, 10}, {50, 90}}).finish()
         << Probes{{50, 37, kBlue}, {10, 80, kWhite}, {90, 80, kWhite}};
@@ -478,6 +504,30 @@ void MetafileRenderTest::narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters() {
     const int narrow = inkColumns(8);
     QVERIFY2(narrow < natural * 2 / 3,
              qPrintable(QStringLiteral("%1 of %2").arg(narrow).arg(natural)));
+}
+
+// A face this system lacks is drawn in a stand-in of its kind: a name that
+// says serif (with no family in the font) gets a serif face.
+void MetafileRenderTest::unknownFaceStandsInByItsName() {
+    const auto drawn = [](const std::u16string& face) {
+        return render(EmfBuilder(200, 60)
+                          .font(1, -40, face)
+                          .select(1)
+                          .record(kSetBkMode, {1})
+                          .textW(10, 10, u"Hamburg")
+                          .finish(),
+                      200, 60);
+    };
+    QFont serif;
+    serif.setStyleHint(QFont::Serif);
+    serif.setFamilies({QStringLiteral("Harpoly No Such Face")});
+    QFont sans = serif;
+    sans.setStyleHint(QFont::SansSerif);
+    if (QFontInfo(serif).family() == QFontInfo(sans).family()) {
+        QSKIP("this system has no serif face apart from its sans-serif one");
+    }
+    QCOMPARE(drawn(u"Nowhere Old Roman"), drawn(u"Nowhere Serif"));
+    QVERIFY(drawn(u"Nowhere Old Roman") != drawn(u"Nowhere Grotesk"));
 }
 
 void MetafileRenderTest::hatchedBrushLeavesGapsWhenTransparent() {

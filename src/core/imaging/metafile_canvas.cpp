@@ -957,14 +957,18 @@ void Canvas::text(DPoint reference, std::string utf8, std::span<const double> ad
             static_cast<float>(std::isfinite(a) ? std::clamp(a * along, -kFar, kFar) : 0));
     }
     t.origin = map(reference);
-    // The baseline follows the world transform's rotation; the escapement
-    // turns it further, anticlockwise as seen on the picture. Glyphs are never
-    // mirrored, so a flipping mapping mode leaves the baseline alone.
-    double base = 0;
-    if (!matrix_.axisAligned()) {
-        base = degrees(std::atan2(matrix_.m12, matrix_.m11));
+    // The escapement turns the baseline from the logical x axis, anticlockwise
+    // as it looks with y pointing down; the baseline then goes through the
+    // mapping like any other direction, so a mapping that turns y upwards
+    // turns it the other way (a y-axis label of 270 degrees reads upwards on
+    // such a chart). Glyphs stay upright along the baseline, never mirrored.
+    double angle = 0;
+    if (lf.escapement != 0 || !matrix_.axisAligned()) {
+        const double e = radians(lf.escapement / 10.0);
+        const DPoint along = matrix_.mapVector(std::cos(e), -std::sin(e));
+        angle = degrees(std::atan2(along.y, along.x));
     }
-    t.angle = static_cast<float>(std::fmod(base - lf.escapement / 10.0, 360.0));
+    t.angle = std::isfinite(angle) ? static_cast<float>(angle) : 0.0f;
     t.font = fontIndex(font);
     t.colour = dc_.textColour;
     t.opaqueBackground = dc_.opaque;

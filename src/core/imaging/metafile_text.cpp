@@ -75,7 +75,7 @@ std::string TextDecoder::ansi(std::uint8_t charset, std::string_view bytes,
                               std::span<const double> advances, std::vector<double>& advancesOut,
                               SymbolFont symbol) {
     advancesOut.clear();
-    if (symbol == SymbolFont::Symbol || symbol == SymbolFont::Wingdings) {
+    if (mapsToUnicode(symbol)) {
         // One byte, one glyph.
         std::string text;
         for (const char c : bytes) {

@@ -1,5 +1,6 @@
 #include "ui/picture/metafile_painter.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -104,6 +106,75 @@ Qt::BrushStyle toHatch(mf::Hatch h) {
         return Qt::DiagCrossPattern;
     default:
         return Qt::HorPattern;
+    }
+}
+
+// The face a name that no font has comes out as.
+QString unknownFaceStandIn() {
+    static const QString family = [] {
+        QFont q;
+        q.setFamilies({QStringLiteral("Harpoly No Such Face")});
+        return QFontInfo(q).family();
+    }();
+    return family;
+}
+
+// The kind of face a name says it is, for faces this system does not have:
+// serif and monospaced faces are mostly named so.
+std::optional<QFont::StyleHint> hintFromName(const QString& face) {
+    const QString name = face.toLower();
+    const auto any = [&name](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&name](const char* w) { return name.contains(QString::fromUtf8(w)); });
+    };
+    if (any({"mono", "courier", "console", "fixed", "terminal", "typewriter"})) {
+        return QFont::Monospace;
+    }
+    if (name.contains(QLatin1String("sans"))) {
+        return QFont::SansSerif;
+    }
+    if (any({"serif", "roman", "times", "garamond", "bookman", "georgia", "palatino", "century",
+             "schoolbook", "mincho", "明朝"})) {
+        return QFont::Serif;
+    }
+    return std::nullopt;
+}
+
+// The kind of face a LOGFONT's family and pitch ask for; a family left to
+// the system is guessed from the face's name.
+QFont::StyleHint styleHint(std::uint8_t pitchAndFamily, const QString& face) {
+    if ((pitchAndFamily & 0xF0) == 0 && (pitchAndFamily & 3) != 1) {
+        if (const std::optional<QFont::StyleHint> named = hintFromName(face)) {
+            return *named;
+        }
+    }
+    switch (pitchAndFamily & 0xF0) {
+    case 0x10:
+        return QFont::Serif;
+    case 0x30:
+        return QFont::Monospace;
+    case 0x40:
+        return QFont::Cursive;
+    case 0x50:
+        return QFont::Decorative;
+    default:
+        return (pitchAndFamily & 3) == 1 ? QFont::Monospace : QFont::SansSerif;
+    }
+}
+
+// The dashes of a one-pixel pen, in pixels, as Windows draws them.
+QList<qreal> thinDashes(mf::PenStyle s) {
+    switch (s) {
+    case mf::PenStyle::Dash:
+        return {18, 6};
+    case mf::PenStyle::Dot:
+        return {3, 3};
+    case mf::PenStyle::DashDot:
+        return {9, 6, 3, 6};
+    case mf::PenStyle::DashDotDot:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
     }
 }
 
@@ -466,6 +537,9 @@ private:
         thinPen_ = s.pen.width * pixelScale_ <= 1.5;
         QPen pen(toColour(s.pen.colour));
         pen.setStyle(toPenStyle(s.pen.style));
+        if (thinPen_ && !thinDashes(s.pen.style).isEmpty()) {
+            pen.setDashPattern(thinDashes(s.pen.style));
+        }
         pen.setWidthF(thinPen_ ? 0 : s.pen.width);
         pen.setCosmetic(thinPen_);
         pen.setCapStyle(s.pen.cap == mf::LineCap::Flat     ? Qt::FlatCap
@@ -634,11 +708,34 @@ private:
             if (closed) {
                 p_.drawPolygon(*polygon);
             } else {
+                if (thinPen_ && !smoothEdges_) {
+                    leaveOutLastPixel(*polygon);
+                }
                 p_.drawPolyline(*polygon);
             }
         } else {
             p_.drawPath(path->translated(shift));
         }
+    }
+
+    // Windows draws a one-pixel line up to its end point, not on it: a chart
+    // that dots a line with segments a pixel long shows dots, not a solid
+    // line. The end comes back by one pixel along the longer axis; a segment
+    // of a pixel or less keeps its first pixel.
+    void leaveOutLastPixel(QPolygonF& line) const {
+        const qsizetype n = line.size();
+        if (n < 2) {
+            return;
+        }
+        const QPointF from = toTarget_.map(line[n - 2]);
+        const QPointF to = toTarget_.map(line[n - 1]);
+        const QPointF step = to - from;
+        const double longer = std::max(std::abs(step.x()), std::abs(step.y()));
+        if (!(longer > 0) || !std::isfinite(longer)) {
+            return;
+        }
+        const double keep = std::max(longer - 1, 0.01) / longer;
+        line[n - 1] = line[n - 2] + (line[n - 1] - line[n - 2]) * keep;
     }
 
     struct FontInfo {
@@ -659,27 +756,17 @@ private:
         const mf::Font& f = d_.fonts[index];
         FontInfo info;
         QFont& q = info.font;
+        q.setPixelSize(static_cast<int>(kNominalFontPixels));
+        // The face the file names, or the system's stand-in for it (Times
+        // New Roman comes out as a serif face, Courier New as a monospaced
+        // one); the font's family and pitch pick the face only when the name
+        // is unknown here, or when the file names none.
         if (!f.family.empty()) {
             q.setFamilies({QString::fromStdString(f.family)});
         }
-        switch (f.pitchAndFamily & 0xF0) {
-        case 0x10:
-            q.setStyleHint(QFont::Serif);
-            break;
-        case 0x30:
-            q.setStyleHint(QFont::Monospace);
-            break;
-        case 0x40:
-            q.setStyleHint(QFont::Cursive);
-            break;
-        case 0x50:
-            q.setStyleHint(QFont::Decorative);
-            break;
-        default:
-            q.setStyleHint(QFont::SansSerif);
-            break;
+        if (f.family.empty() || QFontInfo(q).family() == unknownFaceStandIn()) {
+            q.setStyleHint(styleHint(f.pitchAndFamily, QString::fromStdString(f.family)));
         }
-        q.setPixelSize(static_cast<int>(kNominalFontPixels));
         q.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight, 100, 900)));
         q.setItalic(f.italic);
         q.setUnderline(f.underline);

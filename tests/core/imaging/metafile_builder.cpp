@@ -260,13 +260,13 @@ EmfBuilder& EmfBuilder::setWorldTransform(float m11, float m12, float m21, float
 }
 
 EmfBuilder& EmfBuilder::font(std::uint32_t index, int height, const std::u16string& face,
-                             std::uint8_t charset, int weight, int width) {
+                             std::uint8_t charset, int weight, int width, int escapement) {
     Bytes body;
     put32(body, index);
     put32(body, static_cast<std::uint32_t>(height));
     put32(body, static_cast<std::uint32_t>(width));
-    put32(body, 0); // escapement
-    put32(body, 0); // orientation
+    put32(body, static_cast<std::uint32_t>(escapement));
+    put32(body, static_cast<std::uint32_t>(escapement)); // orientation
     put32(body, static_cast<std::uint32_t>(weight));
     body.insert(body.end(), {0, 0, 0, charset, 0, 0, 0, 0});
     for (std::size_t i = 0; i < 32; ++i) {
@@ -790,6 +790,11 @@ std::vector<Bytes> sampleMetafiles() {
                           .record(33, {}) // SaveDC
                           .rectangle(10, 10, 200, 100)
                           .ellipse(100, 100, 300, 300)
+                          // GradientFill of a triangle: bounds, counts, mode,
+                          // three vertices (x, y, red | green, blue | alpha),
+                          // the triangle's vertex numbers.
+                          .record(118, {0,  0, -1,         -1, 3,  1,  2, 0,      0, 0xFFFF, 0,
+                                        50, 0, 0xFFFF0000, 0,  25, 40, 0, 0xFFFF, 0, 1,      2})
                           .record(47, {0, 0, 100, 100, 100, 50, 50, 0})
                           .poly(86, {{0, 0}, {50, 0}, {25, 40}})
                           .poly(85, {{0, 0}, {10, 30}, {40, 30}, {50, 0}})

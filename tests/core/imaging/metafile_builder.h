@@ -84,8 +84,9 @@ public:
                             const std::vector<std::vector<std::pair<int, int>>>& figures);
     EmfBuilder& setWorldTransform(float m11, float m12, float m21, float m22, float dx, float dy);
     // `width`: the average character width the font asks for; 0 its own.
+    // `escapement`: the baseline's angle in tenths of a degree.
     EmfBuilder& font(std::uint32_t index, int height, const std::u16string& face,
-                     std::uint8_t charset = 0, int weight = 400, int width = 0);
+                     std::uint8_t charset = 0, int weight = 400, int width = 0, int escapement = 0);
     // EXTTEXTOUTW; `advances` one per unit, or empty.
     EmfBuilder& textW(int x, int y, const std::u16string& text,
                       const std::vector<int>& advances = {}, std::uint32_t options = 0);

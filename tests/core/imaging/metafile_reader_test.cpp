@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace harpoly {
@@ -342,6 +343,14 @@ TEST(MetafileMapping, DeviceUnitsFollowTheHeaderFieldsPresent) {
         {"millimetres alone", screenHeader(false), 540.47f},
         {"a description where the micrometres would be", screenHeader(false, u"Drawn by a program"),
          540.47f},
+        {"micrometres that are not the millimetres' size",
+         [] {
+             EmfBuilder::Header h = screenHeader(true);
+             h.micrometres[0] = 6619213; // UTF-16 text read as numbers
+             h.micrometres[1] = 6357108;
+             return h;
+         }(),
+         540.47f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,6 +642,32 @@ TEST(MetafileText, RunsAreDecodedFromTheirCharacterSet) {
              .finish(),
          "\u2714\u2702",
          {}},
+        // Wingdings 2: check box, circled 1; 0xFA has no character and
+        // keeps its code, so the run keeps one character per glyph.
+        {"Wingdings 2 with its advances",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Wingdings 2", 2)
+             .select(1)
+             .textA(0, 0, "\x52\x6a\xfa", {6, 7, 8})
+             .finish(),
+         "\u2611\u2460\u00fa",
+         {6, 7, 8}},
+        {"Wingdings 3 arrows in UTF-16 private-use codes",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Wingdings 3", 1)
+             .select(1)
+             .textW(0, 0, u"\uF066\uF070")
+             .finish(),
+         "\u2190\u25b2",
+         {}},
+        {"Webdings in the default character set",
+         EmfBuilder(100, 100)
+             .font(1, -12, u"Webdings", 1)
+             .select(1)
+             .textA(0, 0, "\x61\xfc")
+             .finish(),
+         "\u2714\U0001F30D",
+         {}},
         {"another symbol-set font keeps Latin-1",
          EmfBuilder(100, 100)
              .font(1, -12, u"Marlett", 2)
@@ -688,6 +723,41 @@ TEST(MetafileText, FontAndPlaceFollowTheMapping) {
     EXPECT_NEAR(f.height, 12, 0.01);
     EXPECT_FALSE(f.cellHeight);
     EXPECT_EQ(f.weight, 700);
+}
+
+// The baseline's angle on the picture, degrees clockwise (y down): the
+// escapement turns anticlockwise from the logical x axis, and a mapping that
+// turns y upwards turns the baseline with it, so that a chart's y-axis label
+// of 270 degrees reads upwards.
+TEST(MetafileText, EscapementTurnsWithTheMapping) {
+    struct Case {
+        const char* name;
+        int escapement;
+        int windowY; // window extent's y: negative turns y upwards
+        float angle;
+    };
+    const Case cases[] = {
+        {"level text", 0, 100, 0},
+        {"level text, y upwards", 0, -100, 0},
+        {"90 degrees reads upwards", 900, 100, -90},
+        {"270 degrees reads downwards", 2700, 100, 90},
+        {"270 degrees, y upwards, reads upwards", 2700, -100, -90},
+        {"45 degrees, y upwards, points down the slope", 450, -100, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = read(EmfBuilder(100, 100)
+                                    .record(kSetMapMode, {8})
+                                    .record(kSetWindowExt, {100, c.windowY})
+                                    .record(kSetViewportExt, {100, 100})
+                                    .font(1, -12, u"Arial", 0, 400, 0, c.escapement)
+                                    .select(1)
+                                    .textW(10, c.windowY < 0 ? -50 : 50, u"A")
+                                    .finish());
+        ASSERT_EQ(m.drawing.texts.size(), 1u);
+        EXPECT_NEAR(std::remainder(m.drawing.texts[0].angle - c.angle, 360.0), 0, 0.01);
+        EXPECT_NEAR(m.drawing.texts[0].origin.y, 50, 0.01);
+    }
 }
 
 // ---------------------------------------------------------------- paths, clips, comments
