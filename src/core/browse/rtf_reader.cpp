@@ -220,8 +220,9 @@ bool isSkippedDestination(std::string_view word) {
 
 class RtfParser {
 public:
-    RtfParser(std::string_view in, std::size_t maxText, std::stop_token stop)
-        : in_(in), maxText_(maxText), stop_(std::move(stop)), store_(std::make_shared<RtfStore>()) {
+    RtfParser(std::string_view in, std::size_t maxText, std::size_t maxRuns, std::stop_token stop)
+        : in_(in), maxText_(maxText), maxRuns_(maxRuns), stop_(std::move(stop)),
+          store_(std::make_shared<RtfStore>()) {
         stack_.push_back(GroupState{});
     }
 
@@ -260,6 +261,7 @@ public:
         if (store_->pieces.size() > paragraphStart_) {
             endParagraph();
         }
+        doc_.bytesRead = pos_;
         return std::move(doc_);
     }
 
@@ -716,10 +718,13 @@ private:
             return;
         }
         flush();
-        endParagraph();
+        if (roomForItem()) {
+            endParagraph();
+        }
     }
 
     void endParagraph() {
+        ++items_;
         ++textBytes_; // the line end it becomes in plain text
         const auto pieces = static_cast<std::uint32_t>(store_->pieces.size());
         doc_.paragraphs.push_back(
@@ -758,7 +763,6 @@ private:
         if (text.empty()) {
             return;
         }
-        textBytes_ += text.size();
         const CharFormat s = state().effective();
         RtfFormat format;
         const int fontIndex = s.font >= 0 ? s.font : defaultFont_;
@@ -778,13 +782,31 @@ private:
         }
         const std::uint32_t index = formatIndex(std::move(format));
         RtfStore& store = *store_;
+        const bool continues =
+            store.pieces.size() > paragraphStart_ && store.pieces.back().format == index;
+        if (!continues && !roomForItem()) {
+            return;
+        }
+        textBytes_ += text.size();
         const auto begin = static_cast<std::uint32_t>(store.text.size());
         store.text += text;
-        if (store.pieces.size() > paragraphStart_ && store.pieces.back().format == index) {
+        if (continues) {
             store.pieces.back().length += static_cast<std::uint32_t>(text.size());
             return;
         }
+        ++items_;
         store.pieces.push_back({begin, static_cast<std::uint32_t>(text.size()), index});
+    }
+
+    // Whether one more run or paragraph is within maxRuns_; once one is
+    // not, reading ends. The paragraph that reading ends in is closed all
+    // the same: its runs are in.
+    bool roomForItem() {
+        if (items_ < maxRuns_) {
+            return true;
+        }
+        limitReached_ = true;
+        return false;
     }
 
     // The document's one copy of `format`. A hostile document could name
@@ -857,7 +879,9 @@ private:
 
     std::string_view in_;
     std::size_t maxText_;
+    std::size_t maxRuns_;
     std::size_t textBytes_ = 0;
+    std::size_t items_ = 0; // runs and paragraphs
     bool limitReached_ = false;
     std::size_t pos_ = 0;
     std::vector<GroupState> stack_;
@@ -928,8 +952,9 @@ bool isRichText(std::string_view bytes) {
     return bytes.substr(0, 5) == "{\\rtf";
 }
 
-RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes, std::stop_token stop) {
-    return RtfParser(bytes, maxTextBytes, std::move(stop)).run();
+RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes, std::stop_token stop,
+                    std::size_t maxRuns) {
+    return RtfParser(bytes, maxTextBytes, maxRuns, std::move(stop)).run();
 }
 
 } // namespace harpoly

@@ -106,7 +106,8 @@ struct RtfParagraph {
 
 struct RtfDocument {
     std::vector<RtfParagraph> paragraphs;
-    bool shortened = false; // reading stopped at the text limit
+    bool shortened = false;    // reading stopped at the text or run limit
+    std::size_t bytesRead = 0; // of the input, up to where reading stopped
     // Concatenated text of all paragraphs, paragraphs separated by "\n".
     std::string plainText() const;
 };
@@ -124,9 +125,11 @@ bool isRichText(std::string_view bytes);
 // text of that kind that follows; hidden text (\v) is left out.
 // `\'hh` bytes are decoded in the document's code page (\ansicpg932 CP932,
 // \ansicpg1252 or plain \ansi CP1252, \fcharset128 fonts CP932). Reading
-// stops once `maxTextBytes` of text (UTF-8) have been produced, and ends
+// stops once `maxTextBytes` of text (UTF-8) have been produced, or once
+// `maxRuns` runs and paragraphs together have been (a viewer lays out each
+// change of format and each paragraph as an item of its own), and ends
 // early with what it has when `stop` is requested (from another thread).
 RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes = SIZE_MAX,
-                    std::stop_token stop = {});
+                    std::stop_token stop = {}, std::size_t maxRuns = SIZE_MAX);
 
 } // namespace harpoly

@@ -195,6 +195,36 @@ TEST(RtfReader, StopsAtTheTextLimit) {
     EXPECT_FALSE(readRtf(rtf + "}").shortened);
 }
 
+// Runs and paragraphs count against one limit; the paragraph that reading
+// ends in keeps the runs it has, and the document tells how far it read.
+TEST(RtfReader, StopsAtTheRunLimit) {
+    struct Case {
+        std::string rtf;
+        std::size_t maxRuns;
+        std::string text;
+        bool shortened;
+    };
+    const std::string paragraphs = "{\\rtf1 a\\par\\par\\par\\par b}";
+    const Case cases[] = {
+        {"{\\rtf1 a{\\b b}c{\\b d}e}", 3, "abc", true},
+        {paragraphs, 3, "a\n", true},
+        {"{\\rtf1 a{\\b b}\\par c{\\b d}e}", 4, "ab\nc", true},
+        {"{\\rtf1 a{\\b b}c}", 3, "abc", false},
+        {paragraphs, 6, "a\n\n\n\nb", false},
+    };
+    for (const Case& c : cases) {
+        const RtfDocument doc = readRtf(c.rtf, SIZE_MAX, {}, c.maxRuns);
+        EXPECT_EQ(doc.plainText(), c.text) << c.rtf;
+        EXPECT_EQ(doc.shortened, c.shortened) << c.rtf;
+        if (c.shortened) {
+            EXPECT_LT(doc.bytesRead, c.rtf.size()) << c.rtf;
+            EXPECT_GT(doc.bytesRead, c.rtf.find(" a")) << c.rtf;
+        } else {
+            EXPECT_EQ(doc.bytesRead, c.rtf.size()) << c.rtf;
+        }
+    }
+}
+
 TEST(RtfReader, ALongRunWithoutControlWordsStopsAtTheTextLimitToo) {
     const std::string plain = "{\\rtf1 " + std::string(1'000'000, 'a') + "}";
     // "x" and 200 double-byte characters: the text is cut at the limit, at
