@@ -229,7 +229,7 @@ private slots:
         }
     }
 
-    // Rich text past its budget of text or of runs and paragraphs: its
+    // Rich text past its budget of text, runs or paragraphs: its
     // beginning, up to the budget, then the line that tells how much of the
     // file that was.
     void richTextPastItsBudgetShowsItsBeginning() {
@@ -250,18 +250,19 @@ private slots:
             runsText += QStringLiteral("ab");
             paragraphsText += QStringLiteral("line\n");
         }
-        const auto limits = [](std::size_t textBytes, std::size_t runCount) {
+        const auto limits = [](std::size_t textBytes, std::size_t runCount,
+                               std::size_t paragraphCount) {
             harpoly::TextLimits l;
             l.richTextBytes = textBytes;
             l.richRuns = runCount;
+            l.richParagraphs = paragraphCount;
             return l;
         };
         const std::vector<Case> cases = {
-            {"one paragraph of 100,000 characters", words, limits(1000, 100),
+            {"one paragraph of 100,000 characters", words, limits(1000, 100, 100),
              QString::fromStdString(words.substr(0, 1000))},
-            {"20,000 runs of one letter", runs, limits(1000, 100), runsText},
-            // 50 paragraphs of one run each: 100 runs and paragraphs.
-            {"20,000 paragraphs", paragraphs, limits(100000, 100), paragraphsText},
+            {"20,000 runs of one letter", runs, limits(1000, 100, 100), runsText},
+            {"20,000 paragraphs", paragraphs, limits(100000, 100000, 50), paragraphsText},
         };
         QTemporaryDir dir;
         for (const Case& c : cases) {

@@ -220,8 +220,9 @@ bool isSkippedDestination(std::string_view word) {
 
 class RtfParser {
 public:
-    RtfParser(std::string_view in, std::size_t maxText, std::size_t maxRuns, std::stop_token stop)
-        : in_(in), maxText_(maxText), maxRuns_(maxRuns), stop_(std::move(stop)),
+    RtfParser(std::string_view in, const RtfBudget& budget, std::stop_token stop)
+        : in_(in), maxText_(budget.textBytes), maxRuns_(budget.runs),
+          maxParagraphs_(budget.paragraphs), stop_(std::move(stop)),
           store_(std::make_shared<RtfStore>()) {
         stack_.push_back(GroupState{});
     }
@@ -257,7 +258,8 @@ public:
                 }
             }
         }
-        flush();
+        flush(); // text the document ends with may reach the budget too
+        doc_.shortened = doc_.shortened || limitReached_;
         if (store_->pieces.size() > paragraphStart_) {
             endParagraph();
         }
@@ -718,13 +720,14 @@ private:
             return;
         }
         flush();
-        if (roomForItem()) {
-            endParagraph();
+        if (doc_.paragraphs.size() >= maxParagraphs_) {
+            limitReached_ = true; // a paragraph past the budget
+            return;
         }
+        endParagraph();
     }
 
     void endParagraph() {
-        ++items_;
         ++textBytes_; // the line end it becomes in plain text
         const auto pieces = static_cast<std::uint32_t>(store_->pieces.size());
         doc_.paragraphs.push_back(
@@ -784,7 +787,10 @@ private:
         RtfStore& store = *store_;
         const bool continues =
             store.pieces.size() > paragraphStart_ && store.pieces.back().format == index;
-        if (!continues && !roomForItem()) {
+        // Reading ends at the first run, or the first text of a paragraph,
+        // past the budget; a document that fits it whole is not shortened.
+        if ((!continues && runs_ >= maxRuns_) || doc_.paragraphs.size() >= maxParagraphs_) {
+            limitReached_ = true;
             return;
         }
         textBytes_ += text.size();
@@ -794,19 +800,8 @@ private:
             store.pieces.back().length += static_cast<std::uint32_t>(text.size());
             return;
         }
-        ++items_;
+        ++runs_;
         store.pieces.push_back({begin, static_cast<std::uint32_t>(text.size()), index});
-    }
-
-    // Whether one more run or paragraph is within maxRuns_; once one is
-    // not, reading ends. The paragraph that reading ends in is closed all
-    // the same: its runs are in.
-    bool roomForItem() {
-        if (items_ < maxRuns_) {
-            return true;
-        }
-        limitReached_ = true;
-        return false;
     }
 
     // The document's one copy of `format`. A hostile document could name
@@ -880,8 +875,9 @@ private:
     std::string_view in_;
     std::size_t maxText_;
     std::size_t maxRuns_;
+    std::size_t maxParagraphs_;
     std::size_t textBytes_ = 0;
-    std::size_t items_ = 0; // runs and paragraphs
+    std::size_t runs_ = 0;
     bool limitReached_ = false;
     std::size_t pos_ = 0;
     std::vector<GroupState> stack_;
@@ -952,9 +948,12 @@ bool isRichText(std::string_view bytes) {
     return bytes.substr(0, 5) == "{\\rtf";
 }
 
-RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes, std::stop_token stop,
-                    std::size_t maxRuns) {
-    return RtfParser(bytes, maxTextBytes, maxRuns, std::move(stop)).run();
+RtfDocument readRtf(std::string_view bytes, RtfBudget budget, std::stop_token stop) {
+    return RtfParser(bytes, budget, std::move(stop)).run();
+}
+
+RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes, std::stop_token stop) {
+    return readRtf(bytes, RtfBudget{maxTextBytes}, std::move(stop));
 }
 
 } // namespace harpoly

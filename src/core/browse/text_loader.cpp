@@ -23,7 +23,8 @@ void TextLoader::readRich(std::stop_token stop) {
         return;
     }
     const std::string bytes = readOn(static_cast<std::size_t>(end_));
-    document_ = readRtf(bytes, limits_.richTextBytes, std::move(stop), limits_.richRuns);
+    document_ = readRtf(bytes, {limits_.richTextBytes, limits_.richRuns, limits_.richParagraphs},
+                        std::move(stop));
     if (document_.shortened) {
         // Shown up to where the parse stopped: the note counts those bytes.
         offset_ = document_.bytesRead;

@@ -88,7 +88,7 @@ std::vector<Row> hostileRows() {
              return std::to_string(doc.paragraphs.size()) + " " + std::to_string(runs) +
                     (doc.shortened ? " shortened" : "");
          },
-         "1 500000 shortened"},
+         "1 300000 shortened"},
         {"an icon whose PNG image carries 999 compressed text chunks",
          [](const ScratchFolder& dir) {
              icon_test::Image image{16, 16, 32, pngFile(16, 16, 16, 999, 8u << 20)};
