@@ -106,7 +106,7 @@ struct RtfParagraph {
 
 struct RtfDocument {
     std::vector<RtfParagraph> paragraphs;
-    bool shortened = false;    // reading stopped at the text or run limit
+    bool shortened = false;    // reading stopped at the budget
     std::size_t bytesRead = 0; // of the input, up to where reading stopped
     // Concatenated text of all paragraphs, paragraphs separated by "\n".
     std::string plainText() const;
