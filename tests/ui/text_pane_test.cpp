@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -225,6 +226,67 @@ private slots:
             QString shown = pane.toPlainText();
             shown.remove(QLatin1Char('\n'));
             QVERIFY2(shown == c.text, c.what);
+        }
+    }
+
+    // Rich text past its budget of text, runs or paragraphs: its
+    // beginning, up to the budget, then the line that tells how much of the
+    // file that was.
+    void richTextPastItsBudgetShowsItsBeginning() {
+        struct Case {
+            const char* what;
+            std::string body; // between "{\rtf1\ansi " and "}"
+            harpoly::TextLimits limits;
+            QString shown; // the beginning shown, before the last line
+        };
+        std::string words, runs, paragraphs;
+        QString runsText, paragraphsText;
+        for (int i = 0; i < 20000; ++i) {
+            words += "word ";
+            runs += "{\\i a}b";
+            paragraphs += "line\\par ";
+        }
+        for (int i = 0; i < 50; ++i) {
+            runsText += QStringLiteral("ab");
+            paragraphsText += QStringLiteral("line\n");
+        }
+        const auto limits = [](std::size_t textBytes, std::size_t runCount,
+                               std::size_t paragraphCount) {
+            harpoly::TextLimits l;
+            l.richTextBytes = textBytes;
+            l.richRuns = runCount;
+            l.richParagraphs = paragraphCount;
+            return l;
+        };
+        const std::vector<Case> cases = {
+            {"one paragraph of 100,000 characters", words, limits(1000, 100, 100),
+             QString::fromStdString(words.substr(0, 1000))},
+            {"20,000 runs of one letter", runs, limits(1000, 100, 100), runsText},
+            {"20,000 paragraphs", paragraphs, limits(100000, 100000, 50), paragraphsText},
+        };
+        QTemporaryDir dir;
+        for (const Case& c : cases) {
+            const std::string path = t::folderOf(dir) + "budget.rtf";
+            const std::string file = "{\\rtf1\\ansi " + c.body + "}";
+            t::writeFile(path, file);
+            TextPane pane;
+            QSignalSpy loaded(&pane, &TextPane::loaded);
+            pane.load(path, c.limits);
+            QVERIFY2(loaded.wait(kLoadWait), c.what);
+            const QString text = pane.toPlainText();
+            const qsizetype lastLine = text.lastIndexOf(QLatin1Char('\n'));
+            QVERIFY2(lastLine >= 0, c.what);
+            const QString lineEnd =
+                c.shown.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n");
+            QCOMPARE(text.left(lastLine + 1), c.shown + lineEnd);
+            // The note counts the bytes read up to where the parse stopped.
+            const QRegularExpression note(
+                QStringLiteral("^（ファイルが大きすぎるため、全 %1 バイトのうち先頭の (\\d+) "
+                               "バイトだけを表示しています）$")
+                    .arg(file.size()));
+            const QRegularExpressionMatch match = note.match(text.mid(lastLine + 1));
+            QVERIFY2(match.hasMatch(), qPrintable(text.mid(lastLine + 1)));
+            QVERIFY2(match.captured(1).toULongLong() < file.size() / 10, c.what);
         }
     }
 

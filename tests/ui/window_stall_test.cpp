@@ -119,6 +119,13 @@ std::vector<HostileFile> hostileFiles() {
          text([] { return h::oneLine(16u << 20); })},
         {"an RTF whose 16 MiB are one paragraph", "one_rtf.txt", text(h::richOneParagraph)},
         {"an RTF of 4.8 million short formatted runs", "runs_rtf.txt", text(h::richManyRuns)},
+        {"an RTF of 1.9 million short paragraphs in 16 MiB", "pars_rtf.txt", text([] {
+             std::string rtf = "{\\rtf1\\ansi ";
+             while (rtf.size() < (16u << 20)) {
+                 rtf += "line\\par ";
+             }
+             return rtf + "}";
+         })},
         {"an icon whose PNG carries 999 compressed text chunks", "text.ico", bytes([] {
              return harpoly::icon_test::icoFile(
                  {{16, 16, 32, h::pngFile(16, 16, 16, 999, 8u << 20)}});

@@ -220,8 +220,10 @@ bool isSkippedDestination(std::string_view word) {
 
 class RtfParser {
 public:
-    RtfParser(std::string_view in, std::size_t maxText, std::stop_token stop)
-        : in_(in), maxText_(maxText), stop_(std::move(stop)), store_(std::make_shared<RtfStore>()) {
+    RtfParser(std::string_view in, const RtfBudget& budget, std::stop_token stop)
+        : in_(in), maxText_(budget.textBytes), maxRuns_(budget.runs),
+          maxParagraphs_(budget.paragraphs), stop_(std::move(stop)),
+          store_(std::make_shared<RtfStore>()) {
         stack_.push_back(GroupState{});
     }
 
@@ -256,10 +258,12 @@ public:
                 }
             }
         }
-        flush();
+        flush(); // text the document ends with may reach the budget too
+        doc_.shortened = doc_.shortened || limitReached_;
         if (store_->pieces.size() > paragraphStart_) {
             endParagraph();
         }
+        doc_.bytesRead = pos_;
         return std::move(doc_);
     }
 
@@ -716,6 +720,10 @@ private:
             return;
         }
         flush();
+        if (doc_.paragraphs.size() >= maxParagraphs_) {
+            limitReached_ = true; // a paragraph past the budget
+            return;
+        }
         endParagraph();
     }
 
@@ -758,7 +766,6 @@ private:
         if (text.empty()) {
             return;
         }
-        textBytes_ += text.size();
         const CharFormat s = state().effective();
         RtfFormat format;
         const int fontIndex = s.font >= 0 ? s.font : defaultFont_;
@@ -778,12 +785,22 @@ private:
         }
         const std::uint32_t index = formatIndex(std::move(format));
         RtfStore& store = *store_;
+        const bool continues =
+            store.pieces.size() > paragraphStart_ && store.pieces.back().format == index;
+        // Reading ends at the first run, or the first text of a paragraph,
+        // past the budget; a document that fits it whole is not shortened.
+        if ((!continues && runs_ >= maxRuns_) || doc_.paragraphs.size() >= maxParagraphs_) {
+            limitReached_ = true;
+            return;
+        }
+        textBytes_ += text.size();
         const auto begin = static_cast<std::uint32_t>(store.text.size());
         store.text += text;
-        if (store.pieces.size() > paragraphStart_ && store.pieces.back().format == index) {
+        if (continues) {
             store.pieces.back().length += static_cast<std::uint32_t>(text.size());
             return;
         }
+        ++runs_;
         store.pieces.push_back({begin, static_cast<std::uint32_t>(text.size()), index});
     }
 
@@ -857,7 +874,10 @@ private:
 
     std::string_view in_;
     std::size_t maxText_;
+    std::size_t maxRuns_;
+    std::size_t maxParagraphs_;
     std::size_t textBytes_ = 0;
+    std::size_t runs_ = 0;
     bool limitReached_ = false;
     std::size_t pos_ = 0;
     std::vector<GroupState> stack_;
@@ -928,8 +948,12 @@ bool isRichText(std::string_view bytes) {
     return bytes.substr(0, 5) == "{\\rtf";
 }
 
+RtfDocument readRtf(std::string_view bytes, RtfBudget budget, std::stop_token stop) {
+    return RtfParser(bytes, budget, std::move(stop)).run();
+}
+
 RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes, std::stop_token stop) {
-    return RtfParser(bytes, maxTextBytes, std::move(stop)).run();
+    return readRtf(bytes, RtfBudget{maxTextBytes}, std::move(stop));
 }
 
 } // namespace harpoly

@@ -106,13 +106,23 @@ struct RtfParagraph {
 
 struct RtfDocument {
     std::vector<RtfParagraph> paragraphs;
-    bool shortened = false; // reading stopped at the text limit
+    bool shortened = false;    // reading stopped at the budget
+    std::size_t bytesRead = 0; // of the input, up to where reading stopped
     // Concatenated text of all paragraphs, paragraphs separated by "\n".
     std::string plainText() const;
 };
 
 // Whether the bytes are rich text (they start with "{\rtf").
 bool isRichText(std::string_view bytes);
+
+// How much of a document a reading takes at most: a viewer lays out each
+// run (a change of format) and each paragraph as an item of its own, at a
+// cost far above that of its letters.
+struct RtfBudget {
+    std::size_t textBytes = SIZE_MAX; // of text, in UTF-8
+    std::size_t runs = SIZE_MAX;
+    std::size_t paragraphs = SIZE_MAX;
+};
 
 // Reads rich text into paragraphs of formatted runs. Never fails: unknown
 // control words are ignored, pictures, font and colour tables, style sheets,
@@ -124,8 +134,11 @@ bool isRichText(std::string_view bytes);
 // text of that kind that follows; hidden text (\v) is left out.
 // `\'hh` bytes are decoded in the document's code page (\ansicpg932 CP932,
 // \ansicpg1252 or plain \ansi CP1252, \fcharset128 fonts CP932). Reading
-// stops once `maxTextBytes` of text (UTF-8) have been produced, and ends
-// early with what it has when `stop` is requested (from another thread).
+// stops once the budget's text, runs or paragraphs have been produced (the
+// paragraph it stops in is kept with the runs it has), and ends early with
+// what it has when `stop` is requested (from another thread).
+RtfDocument readRtf(std::string_view bytes, RtfBudget budget, std::stop_token stop = {});
+// The same, with a budget of text only.
 RtfDocument readRtf(std::string_view bytes, std::size_t maxTextBytes = SIZE_MAX,
                     std::stop_token stop = {});
 

@@ -6,7 +6,7 @@
 namespace harpoly {
 
 TextLoader::TextLoader(const std::string& path, TextLimits limits, RichReading reading)
-    : file_(path), end_(0) {
+    : file_(path), end_(0), limits_(limits) {
     std::uint8_t head[5];
     const std::size_t got = file_.readAt(0, head, sizeof head);
     rich_ = isRichText(std::string_view(reinterpret_cast<const char*>(head), got));
@@ -23,7 +23,14 @@ void TextLoader::readRich(std::stop_token stop) {
         return;
     }
     const std::string bytes = readOn(static_cast<std::size_t>(end_));
-    document_ = readRtf(bytes, SIZE_MAX, std::move(stop));
+    document_ = readRtf(bytes, {limits_.richTextBytes, limits_.richRuns, limits_.richParagraphs},
+                        std::move(stop));
+    if (document_.shortened) {
+        // Shown up to where the parse stopped: the note counts those bytes.
+        offset_ = document_.bytesRead;
+        finish(Ending::Limit);
+        return;
+    }
     finish(bytes.size() < end_ ? Ending::Shrank : Ending::Whole);
 }
 

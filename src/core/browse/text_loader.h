@@ -14,10 +14,18 @@ namespace harpoly {
 // How much of a text file the preview shows at most. Plain text is shown
 // whole up to a size that the pane can still hold (its view needs several
 // bytes of memory per character); rich text is read and parsed whole before
-// it is shown, and carries its pictures as hex, so it gets less.
+// it is shown, and carries its pictures as hex, so it gets less. What rich
+// text shows is bounded again by its text, runs and paragraphs: its view
+// lays out the whole document (for the scroll bar), and 2 MiB of text,
+// 300,000 runs or 50,000 short paragraphs each cost it about half a second
+// of processor time. That keeps any file within about a second, and is far
+// more than a normal document of a few megabytes holds.
 struct TextLimits {
     std::uint64_t plainBytes = std::uint64_t{128} << 20; // 128 MiB
     std::uint64_t richBytes = std::uint64_t{16} << 20;   // 16 MiB
+    std::size_t richTextBytes = std::size_t{2} << 20;    // of UTF-8 text
+    std::size_t richRuns = 300000;
+    std::size_t richParagraphs = 50000;
 };
 
 // A text file read for the preview pane, so that the pane can show its first
@@ -70,6 +78,7 @@ private:
 
     ReadableFile file_;
     std::uint64_t end_; // where reading stops: the size, or the limit
+    TextLimits limits_;
     std::uint64_t offset_ = 0;
     bool rich_ = false;
     bool done_ = false;

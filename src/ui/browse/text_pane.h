@@ -29,7 +29,10 @@ namespace harpoly::ui {
 // of plain text share a paragraph of the view up to about a thousand
 // characters, so that a file of millions of lines is held in little more
 // than its text. Rich text is read and parsed on a thread of its own and
-// then added in the same steps.
+// then added in the same steps; its view lays out the whole document, so it
+// is shown up to the text, runs and paragraphs that TextLimits allow (far
+// more than a normal document holds), which keeps the cost of any file
+// within about a second of processor time.
 // Clearing the pane (a new preview) stops the loading and the parse. When
 // the file is not shown whole (beyond the limits, or changed while it
 // loaded) the last line says so.

@@ -195,6 +195,40 @@ TEST(RtfReader, StopsAtTheTextLimit) {
     EXPECT_FALSE(readRtf(rtf + "}").shortened);
 }
 
+// Reading stops at the first run or paragraph past the budget; the
+// paragraph it ends in keeps the runs it has, and the document tells how
+// far it read. A document that fits the budget exactly is read whole.
+TEST(RtfReader, StopsAtTheBudgetOfRunsAndParagraphs) {
+    struct Case {
+        std::string rtf;
+        std::size_t runs;
+        std::size_t paragraphs;
+        std::string text;
+        bool shortened;
+    };
+    const std::string paragraphs = "{\\rtf1 a\\par\\par\\par\\par b}";
+    const Case cases[] = {
+        {"{\\rtf1 a{\\b b}c{\\b d}e}", 3, SIZE_MAX, "abc", true},
+        {"{\\rtf1 a{\\b b}\\par c{\\b d}e}", 3, SIZE_MAX, "ab\nc", true},
+        {"{\\rtf1 a{\\b b}c}", 3, SIZE_MAX, "abc", false},
+        {paragraphs, SIZE_MAX, 3, "a\n\n", true},
+        {paragraphs, SIZE_MAX, 4, "a\n\n\n", true},
+        {paragraphs, SIZE_MAX, 5, "a\n\n\n\nb", false},
+        {"{\\rtf1 a\\par b\\par}", SIZE_MAX, 2, "a\nb", false},
+        {"{\\rtf1 a\\par b{\\b c}\\par d}", 2, 2, "a\nb", true},
+    };
+    for (const Case& c : cases) {
+        const RtfDocument doc = readRtf(c.rtf, RtfBudget{SIZE_MAX, c.runs, c.paragraphs});
+        EXPECT_EQ(doc.plainText(), c.text) << c.rtf;
+        EXPECT_EQ(doc.shortened, c.shortened) << c.rtf;
+        EXPECT_GT(doc.bytesRead, c.rtf.find(" a")) << c.rtf;
+        EXPECT_LE(doc.bytesRead, c.rtf.size()) << c.rtf;
+        if (!c.shortened) {
+            EXPECT_EQ(doc.bytesRead, c.rtf.size()) << c.rtf;
+        }
+    }
+}
+
 TEST(RtfReader, ALongRunWithoutControlWordsStopsAtTheTextLimitToo) {
     const std::string plain = "{\\rtf1 " + std::string(1'000'000, 'a') + "}";
     // "x" and 200 double-byte characters: the text is cut at the limit, at

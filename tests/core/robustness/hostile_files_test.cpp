@@ -74,19 +74,21 @@ std::vector<Row> hostileRows() {
              TextLoader loader(dir.path() + "one.rtf");
              const RtfDocument& doc = loader.document();
              return std::to_string(doc.paragraphs.size()) + " " +
-                    std::to_string(doc.paragraphs[0].runs.size());
+                    std::to_string(doc.paragraphs[0].runs.size()) + " " +
+                    std::to_string(doc.plainText().size() >> 20) + " MiB" +
+                    (doc.shortened ? " shortened" : "");
          },
-         "1 1"},
+         "1 1 2 MiB shortened"},
         {"an RTF of 4.8 million short formatted runs in 16 MiB",
          [](const ScratchFolder& dir) { dir.write("runs.rtf", richManyRuns()); },
          [](const ScratchFolder& dir) {
              TextLoader loader(dir.path() + "runs.rtf");
              const RtfDocument& doc = loader.document();
              const std::size_t runs = doc.paragraphs.empty() ? 0 : doc.paragraphs[0].runs.size();
-             return std::to_string(doc.paragraphs.size()) + " " +
-                    (runs > 4'500'000 ? "millions" : std::to_string(runs));
+             return std::to_string(doc.paragraphs.size()) + " " + std::to_string(runs) +
+                    (doc.shortened ? " shortened" : "");
          },
-         "1 millions"},
+         "1 300000 shortened"},
         {"an icon whose PNG image carries 999 compressed text chunks",
          [](const ScratchFolder& dir) {
              icon_test::Image image{16, 16, 32, pngFile(16, 16, 16, 999, 8u << 20)};
