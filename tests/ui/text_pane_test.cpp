@@ -1,6 +1,7 @@
 // The text pane shows a whole text file: the first screen at once, the rest
 // in steps from the event loop; a new preview stops the loading; the last
 // line tells what is not shown.
+#include "process_status.h"
 #include "window_rig.h"
 
 #include <QElapsedTimer>
@@ -27,18 +28,6 @@ void writeLog(const std::string& path, int megabytes) {
         text += "2026-12-11 01:11:14 行 " + std::to_string(i) + " の記録です\r\n";
     }
     t::writeFile(path, text + "最後の行\r\n");
-}
-
-// A field of /proc/self/status, in KiB.
-long statusKb(const std::string& field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stol(line.substr(field.size() + 1));
-        }
-    }
-    return 0;
 }
 
 // Lets the event loop turn `times` times. A step of the loading is a timer
@@ -78,7 +67,7 @@ private slots:
         pane.resize(1250, 1000);
         pane.show();
         QSignalSpy loaded(&pane, &TextPane::loaded);
-        const long heldKb = statusKb("VmRSS");
+        const long heldKb = t::statusKb("VmRSS");
         std::ofstream reset("/proc/self/clear_refs"); // the peak starts again from here
         reset << "5" << std::flush;
         if (!reset) {
@@ -86,7 +75,7 @@ private slots:
         }
         pane.load(path);
         QVERIFY(loaded.wait(kLoadWait));
-        const double grown = static_cast<double>(statusKb("VmHWM") - heldKb) * 1024;
+        const double grown = static_cast<double>(t::statusKb("VmHWM") - heldKb) * 1024;
         QVERIFY2(grown <= 4.0 * static_cast<double>(text.size()),
                  qPrintable(QStringLiteral("%1 times the file").arg(grown / text.size())));
         QCOMPARE(pane.toPlainText().size(), qsizetype(text.size() / 2));

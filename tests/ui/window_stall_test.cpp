@@ -10,6 +10,7 @@
 // on the clock is printed beside it. The limit is far above the tenth of a
 // second the window aims for and far below the seconds that a reader on the
 // window thread, or a line laid out whole, costs.
+#include "process_status.h"
 #include "robustness/hostile_files.h"
 #include "robustness/sparse_file.h"
 #include "ui/picture/picture_reader.h"
@@ -35,18 +36,6 @@ double processCpuMs() {
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// A field of /proc/self/status, in KiB.
-long statusKb(const std::string& field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stol(line.substr(field.size() + 1));
-        }
-    }
-    return 0;
 }
 
 double threadCpuMs() {
@@ -211,7 +200,7 @@ private slots:
             QTRY_VERIFY(!w.textPane->loading() && reader->decodesInFlight() == 0);
             // What the preview costs, printed beside the stalls: processor
             // time and the growth of the resident memory at its peak.
-            const long heldKb = statusKb("VmRSS");
+            const long heldKb = t::statusKb("VmRSS");
             std::ofstream("/proc/self/clear_refs") << "5";
             const double cpuBefore = processCpuMs();
             StallProbe probe;
@@ -227,7 +216,7 @@ private slots:
             const bool settled = !w.textPane->loading() && reader->decodesInFlight() == 0;
             QTest::qWait(50);
             const double cpuMs = processCpuMs() - cpuBefore;
-            const long grownMb = (statusKb("VmHWM") - heldKb) / 1024;
+            const long grownMb = (t::statusKb("VmHWM") - heldKb) / 1024;
             // Leaving it costs the window no more than showing it.
             w.click(QStringLiteral("zz_rest.txt"));
             QTest::qWait(50);
