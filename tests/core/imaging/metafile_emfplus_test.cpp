@@ -404,6 +404,71 @@ TEST(EmfPlus, MetafileImagesDrawTheirDrawingInPlace) {
     }
 }
 
+// The source rectangle of a metafile image picks the part of it that lands
+// on the place given: in the reference device's pixels of an EMF's frame (at
+// 96 per inch here), in a placeable WMF's own units, or in lengths.
+TEST(EmfPlus, MetafileImagesShowThePartTheirSourcePicks) {
+    // 100 x 100 pixels, a rectangle from (10, 10) to (50, 50).
+    const Bytes emf = EmfBuilder(100, 100)
+                          .createBrush(1, 0, 0xFF0000)
+                          .select(1)
+                          .rectangle(10, 10, 50, 50)
+                          .finish();
+    // A box from (100, 200) to (300, 400) at 1440 units an inch, a rectangle
+    // from (150, 250) to (250, 350) in it.
+    const Bytes wmf = WmfBuilder(100, 200, 300, 400, 1440)
+                          .createBrush(0, 0xFF0000)
+                          .select(0)
+                          .rectangle(150, 250, 250, 350)
+                          .finish();
+    struct Case {
+        const char* name;
+        const Bytes* image;
+        std::uint32_t unit;
+        std::initializer_list<float> source; // x, y, width, height
+        mf::Box shape;                       // where the rectangle lands
+        mf::Box shown;                       // the clip: where the part lands
+    };
+    const Case cases[] = {
+        {"the top left quarter", &emf, 2, {0, 0, 50, 50}, {20, 20, 100, 100}, {0, 0, 100, 100}},
+        {"a part inside", &emf, 2, {25, 25, 50, 50}, {-30, -30, 50, 50}, {0, 0, 100, 100}},
+        {"a part reaching out of the picture",
+         &emf,
+         2,
+         {50, 50, 100, 100},
+         {-40, -40, 0, 0},
+         {0, 0, 50, 50}},
+        {"in millimetres", &emf, 6, {0, 0, 13.229f, 13.229f}, {20, 20, 100, 100}, {0, 0, 100, 100}},
+        {"a placeable WMF's units",
+         &wmf,
+         2,
+         {200, 300, 100, 100},
+         {-50, -50, 50, 50},
+         {0, 0, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfPlusRecords plus;
+        plus.header(false)
+            .metafileImage(4, *c.image)
+            .record(0x401A, 4,
+                    join(u32s({0, c.unit}), join(floats(c.source), floats({0, 0, 100, 100}))));
+        const Metafile m = readMetafile(file(plus, false));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(pathBox(m, m.drawing.shapes[0].path), c.shape.left, c.shape.top, c.shape.right,
+                  c.shape.bottom);
+        const mf::ClipStep& clip = m.drawing.clips.at(m.drawing.items.at(0).clip);
+        expectBox(pathBox(m, clip.path), c.shown.left, c.shown.top, c.shown.right, c.shown.bottom);
+    }
+    {
+        SCOPED_TRACE("an empty source shows nothing");
+        EmfPlusRecords plus;
+        plus.header(false).metafileImage(4, emf).record(
+            0x401A, 4, join(u32s({0, 2}), floats({10, 10, 0, 50, 0, 0, 100, 100})));
+        EXPECT_TRUE(readMetafile(file(plus, false)).drawing.items.empty());
+    }
+}
+
 // The seeds of the fuzz target: every record family, drawn whole.
 TEST(EmfPlus, EveryRecordFamilyDraws) {
     std::vector<Metafile> drawn;
