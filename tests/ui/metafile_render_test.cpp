@@ -344,6 +344,17 @@ void MetafileRenderTest::recordFamilies_data() {
                   {62, 12, kGreen},
                   {87, 12, kRed},
                   {62, 37, kYellow}};
+    // Clamped: the image once, nothing beyond it.
+    QTest::newRow("EMF+ texture brush, clamped")
+        << plusFill(EmfPlusRecords()
+                        .header(false)
+                        .record(0x402E, 0, floats({25, 25}))
+                        .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}, 4))
+        << Probes{{12, 12, kRed},
+                  {37, 37, kYellow},
+                  {62, 12, kWhite},
+                  {12, 62, kWhite},
+                  {87, 87, kWhite}};
     // A red EMF whose rectangle overruns its own picture, drawn as an EMF+
     // image into the top left quarter: clipped to that quarter.
     QTest::newRow("EMF+ metafile image")

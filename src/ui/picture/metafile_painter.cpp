@@ -590,6 +590,7 @@ private:
             brush_ = QBrush(toColour(s.brush.colour));
             break;
         }
+        brushArea_ = textureOnce(s.brush);
         p_.setBackgroundMode(s.opaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
         p_.setBackground(toColour(s.background));
     }
@@ -641,6 +642,27 @@ private:
         }
         out.setTransform(toPicture);
         return out;
+    }
+
+    // Where a texture drawn once lies (picture pixels): a brush fills
+    // nothing outside it. Nothing for every other brush.
+    std::optional<QPainterPath> textureOnce(const mf::Brush& b) {
+        if (b.style != mf::BrushStyle::Shaded || b.shading < 0 ||
+            static_cast<std::size_t>(b.shading) >= d_.shadings.size()) {
+            return std::nullopt;
+        }
+        const mf::Shading& sh = d_.shadings[static_cast<std::size_t>(b.shading)];
+        if (sh.kind != mf::ShadingKind::Texture || sh.spread != mf::Spread::Pad || sh.image < 0 ||
+            static_cast<std::size_t>(sh.image) >= images_.size()) {
+            return std::nullopt;
+        }
+        const QImage& img = image(static_cast<std::size_t>(sh.image));
+        const float* m = sh.toPicture;
+        QPainterPath area;
+        area.addPolygon(QTransform(m[0], m[1], m[2], m[3], m[4], m[5])
+                            .map(QPolygonF(QRectF(0, 0, img.width(), img.height()))));
+        area.closeSubpath();
+        return area;
     }
 
     // The tile a texture repeats: the image, beside and/or below a mirrored
@@ -701,8 +723,17 @@ private:
         // A wide pen is drawn with the fill in one go; a thin one sits on
         // pixel centres, as Windows draws a one-pixel line on the pixels of
         // its coordinates, so it is drawn half a pixel further on.
-        const bool together = shape.fill && shape.stroke && !thinPen_;
-        if (shape.fill) {
+        const bool together = shape.fill && shape.stroke && !thinPen_ && !brushArea_;
+        if (shape.fill && brushArea_) {
+            usePen(PenInUse::None);
+            useBrush(true);
+            QPainterPath area = path ? *path : QPainterPath();
+            if (polygon) {
+                area.addPolygon(*polygon);
+                area.setFillRule(toFillRule(rule));
+            }
+            p_.drawPath(area.intersected(*brushArea_));
+        } else if (shape.fill) {
             usePen(together ? PenInUse::Style : PenInUse::None);
             useBrush(true);
             if (polygon) {
@@ -1100,6 +1131,7 @@ private:
     std::uint32_t style_ = UINT32_MAX;
     QPen pen_;
     QBrush brush_;
+    std::optional<QPainterPath> brushArea_; // a texture drawn once: what it covers
     const QPen noPen_{Qt::NoPen};
     PenInUse penInUse_ = PenInUse::Unknown;
     std::optional<bool> brushInUse_;
