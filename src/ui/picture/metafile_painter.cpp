@@ -932,13 +932,13 @@ private:
         place.rotate(t.angle);
         place.scale(f.scale, f.scale);
         const QTransform nominal = place * toTarget_;
-        p_.setWorldTransform(nominal);
         targetTransform_ = false;
         p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p_.setRenderHint(QPainter::Antialiasing);
         p_.setBackgroundMode(Qt::TransparentMode);
         style_ = UINT32_MAX; // the background mode is the style's again next time
         if (t.opaqueBackground) {
+            p_.setWorldTransform(nominal);
             p_.fillRect(QRectF(x, y - f.ascent, width, f.ascent + f.descent),
                         toColour(t.background));
         }
@@ -1035,9 +1035,8 @@ private:
     // onto the picture by `nominalToWorld`. They are drawn from the face at
     // the size they come out at on the device, hinted for it; upright and
     // unstretched, each on the whole device pixel nearest its place, as
-    // Windows draws text, so that stems are sharp instead of
-    // spread over two pixels. The places stay the file's: only where the
-    // glyphs are drawn from changes.
+    // Windows draws text, so that stems are sharp instead of spread over two
+    // pixels. The places stay the file's: only the rasterising changes.
     void drawGlyphs(std::uint32_t index, const FontInfo& f, const QTransform& nominalToWorld,
                     const QList<quint32>& glyphs, QList<QPointF> positions) {
         const double em = deviceEm(nominalToWorld);
