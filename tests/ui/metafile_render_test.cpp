@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -101,6 +102,9 @@ private slots:
     void recordFamilies();
     void textRunStartsAtItsReferencePoint();
     void narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters();
+    void glyphsSitOnWholeDevicePixels();
+    void glyphsTakeTheSizeTheyLandAt_data();
+    void glyphsTakeTheSizeTheyLandAt();
     void hatchedBrushLeavesGapsWhenTransparent();
     void unknownFaceStandsInByItsName();
     void pictureDrawnAtOtherSizesStaysSharp();
@@ -340,6 +344,17 @@ void MetafileRenderTest::recordFamilies_data() {
                   {62, 12, kGreen},
                   {87, 12, kRed},
                   {62, 37, kYellow}};
+    // Clamped: the image once, nothing beyond it.
+    QTest::newRow("EMF+ texture brush, clamped")
+        << plusFill(EmfPlusRecords()
+                        .header(false)
+                        .record(0x402E, 0, floats({25, 25}))
+                        .textureBrush(1, 2, {kRed, kGreen, kBlue, kYellow}, 4))
+        << Probes{{12, 12, kRed},
+                  {37, 37, kYellow},
+                  {62, 12, kWhite},
+                  {12, 62, kWhite},
+                  {87, 87, kWhite}};
     // A red EMF whose rectangle overruns its own picture, drawn as an EMF+
     // image into the top left quarter: clipped to that quarter.
     QTest::newRow("EMF+ metafile image")
@@ -504,6 +519,78 @@ void MetafileRenderTest::narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters() {
     const int narrow = inkColumns(8);
     QVERIFY2(narrow < natural * 2 / 3,
              qPrintable(QStringLiteral("%1 of %2").arg(narrow).arg(natural)));
+}
+
+// Text is drawn from a face at the size it lands at on the device, each
+// glyph on the whole pixel nearest its place: the same letter at places half
+// a pixel apart comes out as the same pixels, not as a sharp copy and a copy
+// smeared over one more column.
+void MetafileRenderTest::glyphsSitOnWholeDevicePixels() {
+    const Bytes file = EmfBuilder(200, 40)
+                           .font(1, -14, u"DejaVu Sans")
+                           .select(1)
+                           .record(kSetBkMode, {1})
+                           .textW(10, 10, u"ll", {21, 21})
+                           .finish();
+    // At one and a half times its size the second l is 31.5 pixels on.
+    const QImage image = render(file, 300, 60);
+    const auto inkColumns = [&](int from, int to) {
+        std::vector<std::vector<int>> columns;
+        for (int x = from; x < to; ++x) {
+            std::vector<int> column;
+            for (int y = 0; y < image.height(); ++y) {
+                column.push_back(qGray(image.pixel(x, y)));
+            }
+            if (*std::min_element(column.begin(), column.end()) < 250) {
+                columns.push_back(std::move(column));
+            }
+        }
+        return columns;
+    };
+    const auto first = inkColumns(10, 40);
+    QVERIFY(!first.empty());
+    QCOMPARE(inkColumns(40, 75), first);
+}
+
+// The glyphs' ink grows with the picture drawn larger and with the pixels
+// per point of the device drawn on.
+void MetafileRenderTest::glyphsTakeTheSizeTheyLandAt_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("own size") << 1.0 << 1.0;
+    QTest::newRow("enlarged") << 2.5 << 1.0;
+    QTest::newRow("shrunk") << 0.5 << 1.0;
+    QTest::newRow("device of two pixels a point") << 1.0 << 2.0;
+}
+
+void MetafileRenderTest::glyphsTakeTheSizeTheyLandAt() {
+    QFETCH(double, scale);
+    QFETCH(double, ratio);
+    const Metafile picture = readMetafile(EmfBuilder(100, 60)
+                                              .font(1, -40, u"DejaVu Sans")
+                                              .select(1)
+                                              .record(kSetBkMode, {1})
+                                              .textW(10, 10, u"H", {30})
+                                              .finish());
+    const double device = scale * ratio;
+    QImage image(QSize(100, 60) * device, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintMetafile(painter, picture, QRectF(0, 0, 100 * scale, 60 * scale));
+    }
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        if (darkPixels(image, QRect(0, y, image.width(), 1)) > 0) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    // DejaVu Sans's capitals stand 0.73 of an em tall.
+    const double expected = 40 * 0.729 * device;
+    QVERIFY2(std::abs((bottom - top + 1) - expected) <= 1.5,
+             qPrintable(QStringLiteral("%1 rows, not %2").arg(bottom - top + 1).arg(expected)));
 }
 
 // A face this system lacks is drawn in a stand-in of its kind: a name that

@@ -221,8 +221,9 @@ public:
     MetafileLimits remaining() const;
     // The drawing of another metafile, its picture pixels mapped onto this
     // picture by `toPicture`, inside the clip in force and inside the
-    // parallelogram its picture lands on.
-    void embed(const Metafile& inner, const Matrix& toPicture);
+    // parallelogram that the part `shown` of its picture (its picture
+    // pixels; the whole picture when left out) lands on.
+    void embed(const Metafile& inner, const Matrix& toPicture, const Box* shown = nullptr);
     // A rectangle filled by a raster operation without a source: PATCOPY,
     // PATINVERT, BLACKNESS, WHITENESS, DSTINVERT (ternary code's high byte).
     void patBlt(double x, double y, double w, double h, std::uint32_t rop);

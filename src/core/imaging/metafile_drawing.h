@@ -85,8 +85,9 @@ struct Brush {
 // round the origin (offset 1). Texture: image `image` with its top left
 // corner at the origin, one of its pixels a unit.
 enum class ShadingKind : std::uint8_t { Linear, Radial, Texture };
-// Beyond offsets 0 and 1 (beyond the image): the end colours go on, or the
-// colours (the image) repeat, or repeat mirrored every other time.
+// Beyond offsets 0 and 1: the end colours go on, or the colours repeat, or
+// repeat mirrored every other time. A texture repeats (mirrored as
+// Shading::mirrorX/Y say), or with Pad is drawn once, nothing beyond it.
 enum class Spread : std::uint8_t { Pad, Repeat, Reflect };
 
 struct GradientStop {

@@ -51,11 +51,23 @@ MetafileLimits Canvas::remaining() const {
     return left;
 }
 
-void Canvas::embed(const Metafile& inner, const Matrix& toPicture) {
+void Canvas::embed(const Metafile& inner, const Matrix& toPicture, const Box* shown) {
     const Drawing& in = inner.drawing;
     if (!drawable() || inPath_ || !toPicture.finite() || toPicture.determinant() == 0 ||
         in.items.empty()) {
         return;
+    }
+    // What shows of the inner picture: its box, cut to the part asked for.
+    const float w = static_cast<float>(inner.width), h = static_cast<float>(inner.height);
+    Box part{0, 0, w, h};
+    if (shown) {
+        part.left = std::max(part.left, std::min(shown->left, shown->right));
+        part.top = std::max(part.top, std::min(shown->top, shown->bottom));
+        part.right = std::min(part.right, std::max(shown->left, shown->right));
+        part.bottom = std::min(part.bottom, std::max(shown->top, shown->bottom));
+        if (!(part.right > part.left && part.bottom > part.top)) {
+            return;
+        }
     }
     // Everything it adds, against what is left; reading it kept within that
     // already, so this cuts only where the outer picture had filled up since.
@@ -83,12 +95,14 @@ void Canvas::embed(const Metafile& inner, const Matrix& toPicture) {
     const double across = toPicture.yScale();
     const double turn = std::atan2(toPicture.m12, toPicture.m11) * 180 / std::numbers::pi;
 
-    // The inner picture's box, under the clip in force: the root of its clips.
+    // What shows of the inner picture, under the clip in force: the root of
+    // its clips.
     const std::vector<Verb> boxVerbs = {Verb::Move, Verb::Line, Verb::Line, Verb::Line,
                                         Verb::Close};
-    const float w = static_cast<float>(inner.width), h = static_cast<float>(inner.height);
-    const std::vector<Point> boxPoints = {mapPoint(toPicture, {0, 0}), mapPoint(toPicture, {w, 0}),
-                                          mapPoint(toPicture, {w, h}), mapPoint(toPicture, {0, h})};
+    const std::vector<Point> boxPoints = {mapPoint(toPicture, {part.left, part.top}),
+                                          mapPoint(toPicture, {part.right, part.top}),
+                                          mapPoint(toPicture, {part.right, part.bottom}),
+                                          mapPoint(toPicture, {part.left, part.bottom})};
     const std::int32_t outerClip = dc_.clip;
     pushClip(ClipOp::Intersect, boxVerbs, boxPoints, FillRule::Winding);
     const std::int32_t root = dc_.clip;

@@ -602,10 +602,13 @@ struct EmfPlusPlayer::State {
         text(flags & 0xFFu, brush->colour, std::move(s), folded, origin, kTaBaseline);
     }
 
-    // A metafile image onto the parallelogram p0, p1, p2 (world units).
-    // Only the outermost picture draws these, so nesting goes one level
-    // deep, and the bytes read for them all stay within the file budget.
-    void drawMetafile(const std::vector<std::uint8_t>& bytes, DPoint p0, DPoint p1, DPoint p2) {
+    // The part `src` (in `srcUnit`, measured as Metafile::bounds measures
+    // the picture) of a metafile image onto the parallelogram p0, p1, p2
+    // (world units). Only the outermost picture draws these, so nesting
+    // goes one level deep, and the bytes read for them all stay within the
+    // file budget.
+    void drawMetafile(const std::vector<std::uint8_t>& bytes, const Box& src, std::uint32_t srcUnit,
+                      DPoint p0, DPoint p1, DPoint p2) {
         if (embedding > 0 || bytes.size() > canvas.limits().fileBytes - embeddedBytes) {
             return;
         }
@@ -619,15 +622,22 @@ struct EmfPlusPlayer::State {
         try {
             const Metafile inner = readMetafile(bytes, canvas.remaining());
             applyTransform();
-            if (inner.width > 0 && inner.height > 0) {
-                const Matrix place{(p1.x - p0.x) / inner.width,
-                                   (p1.y - p0.y) / inner.width,
-                                   (p2.x - p0.x) / inner.height,
-                                   (p2.y - p0.y) / inner.height,
-                                   p0.x,
-                                   p0.y};
-                canvas.embed(inner, place.then(canvas.toPicture()));
+            const std::optional<Box> part = sourceInPicture(inner, src, srcUnit);
+            if (!part) {
+                return;
             }
+            // The part's corners onto p0, p1 and p2.
+            const double sw = double(part->right) - part->left;
+            const double sh = double(part->bottom) - part->top;
+            const DPoint ax{(p1.x - p0.x) / sw, (p1.y - p0.y) / sw};
+            const DPoint ay{(p2.x - p0.x) / sh, (p2.y - p0.y) / sh};
+            const Matrix place{ax.x,
+                               ax.y,
+                               ay.x,
+                               ay.y,
+                               p0.x - part->left * ax.x - part->top * ay.x,
+                               p0.y - part->left * ax.y - part->top * ay.y};
+            canvas.embed(inner, place.then(canvas.toPicture()), &*part);
         } catch (const Error&) {
             // Not a metafile after all: nothing drawn.
         }
@@ -635,18 +645,53 @@ struct EmfPlusPlayer::State {
 
     std::size_t embeddedBytes = 0;
 
+    // A source rectangle of a metafile image in its picture pixels; nothing
+    // for an empty one, or one beyond any picture.
+    std::optional<Box> sourceInPicture(const Metafile& inner, const Box& src,
+                                       std::uint32_t srcUnit) const {
+        const Box& b = inner.bounds;
+        const double bw = double(b.right) - b.left, bh = double(b.bottom) - b.top;
+        if (inner.width <= 0 || inner.height <= 0 || bw == 0 || bh == 0) {
+            return std::nullopt;
+        }
+        // Bounds units to a unit of the source: pixels and world units are
+        // the bounds' own; lengths convert at the bounds' own resolution.
+        double ux = 1, uy = 1;
+        if (srcUnit != 0 && srcUnit != 2) {
+            ux = unitScale(srcUnit, std::abs(bw) / inner.width * 96);
+            uy = unitScale(srcUnit, std::abs(bh) / inner.height * 96);
+        }
+        const double kx = inner.width / bw, ky = inner.height / bh;
+        const double left = (src.left * ux - b.left) * kx, right = (src.right * ux - b.left) * kx;
+        const double top = (src.top * uy - b.top) * ky, bottom = (src.bottom * uy - b.top) * ky;
+        constexpr double kFar = 1e7;
+        for (const double v : {left, right, top, bottom}) {
+            if (!std::isfinite(v) || std::abs(v) > kFar) {
+                return std::nullopt;
+            }
+        }
+        if (right == left || bottom == top) {
+            return std::nullopt;
+        }
+        return Box{float(left), float(top), float(right), float(bottom)};
+    }
+
     void drawImage(bool points3) {
         const PlusImage* image = object<PlusImage>(flags & 0xFFu);
         const std::optional<Box> src = rect(8, false);
         if (image && image->metafile) {
             const std::shared_ptr<const std::vector<std::uint8_t>> bytes = image->metafile;
+            if (!src) {
+                return;
+            }
+            const std::uint32_t srcUnit = u32(4);
             if (!points3) {
                 if (const std::optional<Box> d = rect(24, flags & kCompressed)) {
-                    drawMetafile(*bytes, {d->left, d->top}, {d->right, d->top},
+                    drawMetafile(*bytes, *src, srcUnit, {d->left, d->top}, {d->right, d->top},
                                  {d->left, d->bottom});
                 }
             } else if (u32(24) == 3 && points(28, 3, pts, flags)) {
-                drawMetafile(*bytes, pts[0], pts[1], pts[2]);
+                drawMetafile(*bytes, *src, srcUnit, pts[0], pts[1], pts[2]);
             }
             return;
         }

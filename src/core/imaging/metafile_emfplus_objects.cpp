@@ -286,8 +286,10 @@ public:
         const std::uint32_t flags = r.u32(8);
         Shading s;
         s.kind = ShadingKind::Texture;
-        s.spread = Spread::Repeat;
+        // Tiled, flipped every other tile across x, y or both, or clamped:
+        // the image once.
         const std::uint32_t wrap = r.u32(12);
+        s.spread = wrap == 4 ? Spread::Pad : Spread::Repeat;
         s.mirrorX = wrap == 1 || wrap == 3;
         s.mirrorY = wrap == 2 || wrap == 3;
         std::size_t at = 16;

@@ -114,6 +114,7 @@ Metafile readEmf(std::span<const std::uint8_t> data, const MetafileLimits& limit
     // The frame fills the picture (mirrored if the frame is).
     const double sx = picture.width / (frame.right - frame.left);
     const double sy = picture.height / (frame.bottom - frame.top);
+    picture.bounds = {float(frame.left), float(frame.top), float(frame.right), float(frame.bottom)};
     frame.device.toPicture = {sx, 0, 0, sy, -frame.left * sx, -frame.top * sy};
     Canvas canvas(picture.drawing, limits, frame.device);
     const bool whole = metafile::playEmf(data, canvas, limits.objects);
@@ -171,6 +172,7 @@ Metafile readPlaceableWmf(std::span<const std::uint8_t> data, const MetafileLimi
     picture.format = MetafileFormat::PlaceableWmf;
     picture.width = box.width;
     picture.height = box.height;
+    picture.bounds = {float(box.left), float(box.top), float(box.right), float(box.bottom)};
     picture.cut = !playWmfInto(picture, data.subspan(kPlaceableSize), {box.left, box.top},
                                {box.right - box.left, box.bottom - box.top}, box.inch, limits);
     return picture;
@@ -246,7 +248,9 @@ Metafile readMetafile(std::span<const std::uint8_t> data, const MetafileLimits& 
             return readPlaceableWmf(data, limits);
         }
         if (isWmfHeader(data)) {
-            return readPlainWmf(data, limits);
+            Metafile picture = readPlainWmf(data, limits);
+            picture.bounds = {0, 0, float(picture.width), float(picture.height)};
+            return picture;
         }
     } catch (const std::bad_alloc&) {
         raise(kind::OutOfMemory, "no memory for the metafile");

@@ -42,6 +42,11 @@ struct Metafile {
     // what it draws).
     int width = 0;
     int height = 0;
+    // The same box in the units in which a picture that places this one
+    // inside itself picks a part of it: an EMF's frame in its reference
+    // device's pixels, a placeable WMF's box in its own units, a plain WMF's
+    // own size.
+    metafile::Box bounds;
     metafile::Drawing drawing;
     // Reading stopped early: a record that does not fit the file, or a limit
     // reached. What came before is drawn.

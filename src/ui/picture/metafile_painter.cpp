@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,19 @@ namespace {
 // Text is laid out at this pixel size and scaled to the size asked for, so
 // that small and fractional sizes keep their proportions.
 constexpr double kNominalFontPixels = 64;
+// Glyphs are drawn from a face at the size they come out on the device, so
+// that they are hinted and rasterised for it, between these pixel sizes;
+// outside them the laid-out face is scaled (too small to read, or drawn as
+// outlines anyway).
+constexpr double kSmallestDeviceFont = 2;
+constexpr double kLargestDeviceFont = 1024;
+// Faces kept at device sizes per picture; a file that asks for more sizes
+// than this starts the cache again.
+constexpr std::size_t kMaxDeviceFonts = 256;
+// Text drawn at a picture's own size or fitted into a pane is scaled alike
+// across and along (up to the rounding of the fitted size); within this its
+// glyphs are drawn unscaled along the baseline.
+constexpr double kUprightTolerance = 0.02;
 // The most work one clip step may ask of the path operations: (edges of the
 // region and of the step)^2. Two thousand edges (four hundred rectangles)
 // take a fraction of a second.
@@ -221,6 +235,9 @@ public:
         // so that thin lines and small shapes do not break up.
         smoothEdges_ = std::abs(sx) < 1 || std::abs(sy) < 1;
         pixelScale_ = std::sqrt(std::abs(toTarget_.determinant()));
+        if (const QPaintDevice* device = painter.device()) {
+            devicePixelRatio_ = device->devicePixelRatioF();
+        }
         pictureBox_ = QRectF(0, 0, picture.width, picture.height);
         QRectF wanted = exposed.isEmpty() ? target : exposed.intersected(target);
         visible_ = QTransform(sx, 0, 0, sy, target.x(), target.y())
@@ -573,6 +590,7 @@ private:
             brush_ = QBrush(toColour(s.brush.colour));
             break;
         }
+        brushArea_ = textureOnce(s.brush);
         p_.setBackgroundMode(s.opaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
         p_.setBackground(toColour(s.background));
     }
@@ -624,6 +642,27 @@ private:
         }
         out.setTransform(toPicture);
         return out;
+    }
+
+    // Where a texture drawn once lies (picture pixels): a brush fills
+    // nothing outside it. Nothing for every other brush.
+    std::optional<QPainterPath> textureOnce(const mf::Brush& b) {
+        if (b.style != mf::BrushStyle::Shaded || b.shading < 0 ||
+            static_cast<std::size_t>(b.shading) >= d_.shadings.size()) {
+            return std::nullopt;
+        }
+        const mf::Shading& sh = d_.shadings[static_cast<std::size_t>(b.shading)];
+        if (sh.kind != mf::ShadingKind::Texture || sh.spread != mf::Spread::Pad || sh.image < 0 ||
+            static_cast<std::size_t>(sh.image) >= images_.size()) {
+            return std::nullopt;
+        }
+        const QImage& img = image(static_cast<std::size_t>(sh.image));
+        const float* m = sh.toPicture;
+        QPainterPath area;
+        area.addPolygon(QTransform(m[0], m[1], m[2], m[3], m[4], m[5])
+                            .map(QPolygonF(QRectF(0, 0, img.width(), img.height()))));
+        area.closeSubpath();
+        return area;
     }
 
     // The tile a texture repeats: the image, beside and/or below a mirrored
@@ -684,8 +723,17 @@ private:
         // A wide pen is drawn with the fill in one go; a thin one sits on
         // pixel centres, as Windows draws a one-pixel line on the pixels of
         // its coordinates, so it is drawn half a pixel further on.
-        const bool together = shape.fill && shape.stroke && !thinPen_;
-        if (shape.fill) {
+        const bool together = shape.fill && shape.stroke && !thinPen_ && !brushArea_;
+        if (shape.fill && brushArea_) {
+            usePen(PenInUse::None);
+            useBrush(true);
+            QPainterPath area = path ? *path : QPainterPath();
+            if (polygon) {
+                area.addPolygon(*polygon);
+                area.setFillRule(toFillRule(rule));
+            }
+            p_.drawPath(area.intersected(*brushArea_));
+        } else if (shape.fill) {
             usePen(together ? PenInUse::Style : PenInUse::None);
             useBrush(true);
             if (polygon) {
@@ -793,6 +841,34 @@ private:
         return *slot;
     }
 
+    // The size in device pixels that an em of the laid-out face (kNominal
+    // pixels) comes out at under `nominalToWorld`, measured across the
+    // baseline.
+    double deviceEm(const QTransform& nominalToWorld) const {
+        return std::hypot(nominalToWorld.m21(), nominalToWorld.m22()) * devicePixelRatio_ *
+               kNominalFontPixels;
+    }
+
+    static bool drawableAtDeviceSize(double em) {
+        return em >= kSmallestDeviceFont && em <= kLargestDeviceFont;
+    }
+
+    // The font's face at `em` device pixels, hinted as the system hints text.
+    const QRawFont& deviceFace(std::uint32_t index, const FontInfo& f, double em) {
+        const auto key = std::make_pair(index, em);
+        if (const auto found = deviceFaces_.find(key); found != deviceFaces_.end()) {
+            return found->second;
+        }
+        if (deviceFaces_.size() >= kMaxDeviceFonts) {
+            deviceFaces_.clear();
+        }
+        QFont hinted = f.font;
+        hinted.setHintingPreference(QFont::PreferDefaultHinting);
+        QRawFont raw = QRawFont::fromFont(hinted);
+        raw.setPixelSize(em);
+        return deviceFaces_.emplace(key, std::move(raw)).first->second;
+    }
+
     void drawText(const mf::Text& t) {
         if (t.font >= d_.fonts.size() || !(std::isfinite(t.origin.x) && std::isfinite(t.angle))) {
             return;
@@ -855,23 +931,20 @@ private:
         place.translate(t.origin.x, t.origin.y);
         place.rotate(t.angle);
         place.scale(f.scale, f.scale);
-        p_.setWorldTransform(place * toTarget_);
+        const QTransform nominal = place * toTarget_;
         targetTransform_ = false;
         p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p_.setRenderHint(QPainter::Antialiasing);
         p_.setBackgroundMode(Qt::TransparentMode);
         style_ = UINT32_MAX; // the background mode is the style's again next time
         if (t.opaqueBackground) {
+            p_.setWorldTransform(nominal);
             p_.fillRect(QRectF(x, y - f.ascent, width, f.ascent + f.descent),
                         toColour(t.background));
         }
         p_.setPen(toColour(t.colour));
-        if (!ownFace) {
-            p_.setFont(f.font); // a glyph run carries its own face
-        }
-        if (stretch != 1) {
-            p_.scale(stretch, 1); // each change of transform costs the engine a set-up
-        }
+        // The run in nominal pixels from here, inside the widening.
+        const QTransform widened = QTransform::fromScale(stretch, 1) * nominal;
         x /= stretch;
         if (ownFace) {
             QList<QPointF> positions;
@@ -880,17 +953,35 @@ private:
                 positions.append(QPointF(x, y));
                 x += steps[i];
             }
-            drawRun(f, glyphs, positions);
-        } else if (!placed) {
+            drawGlyphs(t.font, f, widened, glyphs, positions);
+            return;
+        }
+        if (!placed) {
+            // Laid out by the stand-in faces, at the nominal size the run's
+            // length was measured at.
+            p_.setWorldTransform(widened);
+            p_.setFont(f.font);
             p_.drawText(QPointF(x, y), text);
-        } else {
-            std::size_t i = 0;
-            for (const uint c : text.toUcs4()) {
-                const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-                p_.drawText(QPointF(x, y), one);
-                x += i < steps.size() ? steps[i] : 0;
-                ++i;
-            }
+            return;
+        }
+        // Character by character at the file's places, from a font of the
+        // whole pixels nearest to the size on the device.
+        const double em = deviceEm(widened);
+        QFont font = f.font;
+        double k = 1; // pixels of `font` to a nominal pixel
+        if (drawableAtDeviceSize(em)) {
+            font.setHintingPreference(QFont::PreferDefaultHinting);
+            font.setPixelSize(static_cast<int>(std::lround(em)));
+            k = font.pixelSize() / kNominalFontPixels;
+        }
+        p_.setWorldTransform(QTransform::fromScale(1 / k, 1 / k) * widened);
+        p_.setFont(font);
+        std::size_t i = 0;
+        for (const uint c : text.toUcs4()) {
+            const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+            p_.drawText(QPointF(x * k, y * k), one);
+            x += i < steps.size() ? steps[i] : 0;
+            ++i;
         }
     }
 
@@ -933,22 +1024,61 @@ private:
         place.translate(t.origin.x, t.origin.y);
         place.rotate(t.angle);
         place.scale(f.scale * f.stretch, f.scale);
-        p_.setWorldTransform(place * toTarget_);
         targetTransform_ = false;
         p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p_.setRenderHint(QPainter::Antialiasing);
         p_.setPen(toColour(t.colour));
-        drawRun(f, glyphs, positions);
+        drawGlyphs(t.font, f, place * toTarget_, glyphs, positions);
     }
 
-    // Glyphs of the font's own face at their places (nominal pixels).
-    void drawRun(const FontInfo& f, const QList<quint32>& glyphs, const QList<QPointF>& positions) {
+    // Glyphs of the font's own face at their places in nominal pixels, put
+    // onto the picture by `nominalToWorld`. They are drawn from the face at
+    // the size they come out at on the device, hinted for it; upright and
+    // unstretched, each on the whole device pixel nearest its place, as
+    // Windows draws text, so that stems are sharp instead of spread over two
+    // pixels. The places stay the file's: only the rasterising changes.
+    void drawGlyphs(std::uint32_t index, const FontInfo& f, const QTransform& nominalToWorld,
+                    const QList<quint32>& glyphs, QList<QPointF> positions) {
+        const double em = deviceEm(nominalToWorld);
+        if (!drawableAtDeviceSize(em)) {
+            p_.setWorldTransform(nominalToWorld);
+            drawRun(f.raw, f.font, glyphs, positions);
+            return;
+        }
+        const QRawFont& raw = deviceFace(index, f, em);
+        const double dpr = devicePixelRatio_;
+        const QTransform toDevice = nominalToWorld * QTransform::fromScale(dpr, dpr);
+        const double a = toDevice.m11(), d = toDevice.m22();
+        const bool upright = toDevice.m12() == 0 && toDevice.m21() == 0 && a > 0 && d > 0 &&
+                             std::abs(a / d - 1) < kUprightTolerance;
+        if (upright) {
+            // Device pixels from the run's device origin.
+            const double ox = toDevice.dx(), oy = toDevice.dy();
+            for (QPointF& p : positions) {
+                p = QPointF(std::round(a * p.x() + ox) - ox, std::round(d * p.y() + oy) - oy);
+            }
+            p_.setWorldTransform(QTransform::fromTranslate(ox, oy) *
+                                 QTransform::fromScale(1 / dpr, 1 / dpr));
+        } else {
+            const double k = em / kNominalFontPixels; // pixels of `raw` to a nominal pixel
+            for (QPointF& p : positions) {
+                p *= k;
+            }
+            p_.setWorldTransform(QTransform::fromScale(1 / k, 1 / k) * nominalToWorld);
+        }
+        drawRun(raw, f.font, glyphs, positions);
+    }
+
+    // Glyphs of `raw` at their places (in its pixels), with the lines the
+    // font asks for.
+    void drawRun(const QRawFont& raw, const QFont& font, const QList<quint32>& glyphs,
+                 const QList<QPointF>& positions) {
         QGlyphRun run;
-        run.setRawFont(f.raw);
+        run.setRawFont(raw);
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
-        run.setUnderline(f.font.underline());
-        run.setStrikeOut(f.font.strikeOut());
+        run.setUnderline(font.underline());
+        run.setStrikeOut(font.strikeOut());
         p_.drawGlyphRun(QPointF(), run);
     }
 
@@ -987,10 +1117,12 @@ private:
     bool targetTransform_ = false;
     bool smoothEdges_ = false;
     double pixelScale_ = 1;
+    double devicePixelRatio_ = 1; // of what is painted on: pixels per painter unit
     QRectF pictureBox_;
     QRectF visible_;
     std::vector<std::optional<Region>> clips_;
     std::vector<std::optional<FontInfo>> fonts_;
+    std::map<std::pair<std::uint32_t, double>, QRawFont> deviceFaces_;
     std::vector<std::optional<QImage>> images_;
     std::int32_t clip_ = -2;
     bool clipEmpty_ = false;
@@ -998,6 +1130,7 @@ private:
     std::uint32_t style_ = UINT32_MAX;
     QPen pen_;
     QBrush brush_;
+    std::optional<QPainterPath> brushArea_; // a texture drawn once: what it covers
     const QPen noPen_{Qt::NoPen};
     PenInUse penInUse_ = PenInUse::Unknown;
     std::optional<bool> brushInUse_;

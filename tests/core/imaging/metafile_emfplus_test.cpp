@@ -282,6 +282,13 @@ TEST(EmfPlus, GradientAndTextureBrushesShade) {
          {{{5, 7}, {6, 7}, {5, 8}}},
          {},
          {}},
+        {"texture clamped: the image once",
+         fill(EmfPlusRecords().header(false).textureBrush(1, 2, {red, blue, white, red}, 4)),
+         mf::ShadingKind::Texture,
+         mf::Spread::Pad,
+         {{{0, 0}, {1, 0}, {0, 1}}},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,21 +357,28 @@ TEST(EmfPlus, DriverStringOfGlyphNumbersKeepsThem) {
     }
 }
 
+// 100 x 100 pixels, a red rectangle from (10, 10) to (50, 50).
+Bytes redSquareEmf() {
+    return EmfBuilder(100, 100)
+        .createBrush(1, 0, 0xFF0000)
+        .select(1)
+        .rectangle(10, 10, 50, 50)
+        .finish();
+}
+
+// An EMF+ file that draws the metafile `image` (image object 4) by a
+// DrawImage or DrawImagePoints `record` of this body.
+Bytes drawnAt(const Bytes& image, std::uint16_t record, const Bytes& body) {
+    EmfPlusRecords plus;
+    plus.header(false).metafileImage(4, image).record(record, 4, body);
+    return file(plus, false);
+}
+
 // An image object holding a metafile draws that metafile's shapes, mapped
 // onto the place the record gives, inside a clip of that place; a metafile
 // inside that one is not drawn, nor are bytes that are no metafile.
 TEST(EmfPlus, MetafileImagesDrawTheirDrawingInPlace) {
-    // 100 x 100 pixels, a red rectangle from (10, 10) to (50, 50).
-    const Bytes inner = EmfBuilder(100, 100)
-                            .createBrush(1, 0, 0xFF0000)
-                            .select(1)
-                            .rectangle(10, 10, 50, 50)
-                            .finish();
-    const auto drawnAt = [](const Bytes& image, std::uint16_t record, const Bytes& place) {
-        EmfPlusRecords plus;
-        plus.header(false).metafileImage(4, image).record(record, 4, place);
-        return file(plus, false);
-    };
+    const Bytes inner = redSquareEmf();
     const Bytes source = join(u32s({0, 2}), floats({0, 0, 100, 100})); // attributes, unit, rect
     {
         SCOPED_TRACE("DrawImage into (20, 30, 50, 50)");
@@ -401,6 +415,61 @@ TEST(EmfPlus, MetafileImagesDrawTheirDrawingInPlace) {
         const Metafile m =
             readMetafile(drawnAt(Bytes(64, 0x55), 0x401A, join(source, floats({0, 0, 9, 9}))));
         EXPECT_TRUE(m.drawing.items.empty());
+    }
+}
+
+// The source rectangle of a metafile image picks the part of it that lands
+// on the place given: in the reference device's pixels of an EMF's frame (at
+// 96 per inch here), in a placeable WMF's own units, or in lengths.
+TEST(EmfPlus, MetafileImagesShowThePartTheirSourcePicks) {
+    const Bytes emf = redSquareEmf();
+    // A box from (100, 200) to (300, 400) at 1440 units an inch, a rectangle
+    // from (150, 250) to (250, 350) in it.
+    const Bytes wmf = WmfBuilder(100, 200, 300, 400, 1440)
+                          .createBrush(0, 0xFF0000)
+                          .select(0)
+                          .rectangle(150, 250, 250, 350)
+                          .finish();
+    struct Case {
+        const char* name;
+        const Bytes* image;
+        std::uint32_t unit;
+        std::initializer_list<float> source; // x, y, width, height
+        mf::Box shape;                       // where the rectangle lands
+        mf::Box shown;                       // the clip: where the part lands
+    };
+    const Case cases[] = {
+        {"the top left quarter", &emf, 2, {0, 0, 50, 50}, {20, 20, 100, 100}, {0, 0, 100, 100}},
+        {"a part inside", &emf, 2, {25, 25, 50, 50}, {-30, -30, 50, 50}, {0, 0, 100, 100}},
+        {"a part reaching out of the picture",
+         &emf,
+         2,
+         {50, 50, 100, 100},
+         {-40, -40, 0, 0},
+         {0, 0, 50, 50}},
+        {"in millimetres", &emf, 6, {0, 0, 13.229f, 13.229f}, {20, 20, 100, 100}, {0, 0, 100, 100}},
+        {"a placeable WMF's units",
+         &wmf,
+         2,
+         {200, 300, 100, 100},
+         {-50, -50, 50, 50},
+         {0, 0, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes source = join(u32s({0, c.unit}), floats(c.source));
+        const Metafile m =
+            readMetafile(drawnAt(*c.image, 0x401A, join(source, floats({0, 0, 100, 100}))));
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        expectBox(pathBox(m, m.drawing.shapes[0].path), c.shape.left, c.shape.top, c.shape.right,
+                  c.shape.bottom);
+        const mf::ClipStep& clip = m.drawing.clips.at(m.drawing.items.at(0).clip);
+        expectBox(pathBox(m, clip.path), c.shown.left, c.shown.top, c.shown.right, c.shown.bottom);
+    }
+    {
+        SCOPED_TRACE("an empty source shows nothing");
+        const Bytes body = join(u32s({0, 2}), floats({10, 10, 0, 50, 0, 0, 100, 100}));
+        EXPECT_TRUE(readMetafile(drawnAt(emf, 0x401A, body)).drawing.items.empty());
     }
 }
 
