@@ -1106,12 +1106,14 @@ private:
             drawRun(f.raw, f.font, glyphs, positions);
             return;
         }
-        const QRawFont& raw = deviceFace(index, f, em);
         const double dpr = devicePixelRatio_;
         const QTransform toDevice = nominalToWorld * QTransform::fromScale(dpr, dpr);
         const double a = toDevice.m11(), d = toDevice.m22();
         const bool upright = toDevice.m12() == 0 && toDevice.m21() == 0 && a > 0 && d > 0 &&
                              std::abs(a / d - 1) < kUprightTolerance;
+        // Upright glyphs come from a face of a whole pixel height, as the
+        // cell they are placed in is measured.
+        const QRawFont& raw = deviceFace(index, f, upright ? std::round(em) : em);
         if (upright) {
             // Device pixels from the run's device origin.
             const double ox = toDevice.dx(), oy = toDevice.dy();
