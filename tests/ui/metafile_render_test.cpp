@@ -506,7 +506,9 @@ void MetafileRenderTest::textRunStartsAtItsReferencePoint() {
 // background fills exactly the cell, and "H" stands on the baseline.
 // DejaVu Sans: 2048 units an em, ascent 1901, descent 483. IPAGothic: ascent
 // 1802, descent 401 (its other line metrics give a descent of 246); its "H"
-// stands 104 units above the baseline.
+// stands 104 units above the baseline. DejaVu Math TeX Gyre: 1000 units an
+// em, ascent 2408 and descent 1858, though its own line metrics (which the
+// font asks to use elsewhere) say 792 and 208.
 void MetafileRenderTest::textCellSitsOnWholeDevicePixels_data() {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("height"); // lfHeight: < 0 the em, > 0 the cell
@@ -532,6 +534,9 @@ void MetafileRenderTest::textCellSitsOnWholeDevicePixels_data() {
     // A cell of 44: em 40.9 -> 41, ascent 36.1 -> 36, descent 8.0 -> 8;
     // baseline 46, "H" 2.1 above.
     QTest::newRow("Windows cell height") << "IPAGothic" << 44 << 0 << 10 << 1.0 << 10 << 44 << 54;
+    // Em 10: ascent 24.1 -> 24, descent 18.6 -> 19; baseline 34.
+    QTest::newRow("Windows cell of a tall font")
+        << "DejaVu Math TeX Gyre" << -10 << 0 << 10 << 1.0 << 10 << 34 << 53;
 }
 
 void MetafileRenderTest::textCellSitsOnWholeDevicePixels() {
