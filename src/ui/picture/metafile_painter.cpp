@@ -156,8 +156,6 @@ std::optional<QFont::StyleHint> hintFromName(const QString& face) {
     return std::nullopt;
 }
 
-// The kind of face a LOGFONT's family and pitch ask for; a family left to
-// the system is guessed from the face's name.
 // The ascent and descent of a font's cell, in pixels of `raw`: the Windows
 // ascent and descent of its OS/2 table, which set where text placed by its
 // top or bottom sits and how tall a cell of a given height is. Fonts that
@@ -180,6 +178,8 @@ std::optional<std::pair<double, double>> windowsCell(const QRawFont& raw) {
     return std::pair(ascent * k, descent * k);
 }
 
+// The kind of face a LOGFONT's family and pitch ask for; a family left to
+// the system is guessed from the face's name.
 QFont::StyleHint styleHint(std::uint8_t pitchAndFamily, const QString& face) {
     if ((pitchAndFamily & 0xF0) == 0 && (pitchAndFamily & 3) != 1) {
         if (const std::optional<QFont::StyleHint> named = hintFromName(face)) {
