@@ -101,6 +101,8 @@ private slots:
     void recordFamilies_data();
     void recordFamilies();
     void textRunStartsAtItsReferencePoint();
+    void textCellSitsOnWholeDevicePixels_data();
+    void textCellSitsOnWholeDevicePixels();
     void narrowFontKeepsItsGlyphsNarrowAtPlacedCharacters();
     void glyphsSitOnWholeDevicePixels();
     void glyphsTakeTheSizeTheyLandAt_data();
@@ -496,6 +498,85 @@ void MetafileRenderTest::textRunStartsAtItsReferencePoint() {
     QCOMPARE(darkPixels(above, QRect(0, 42, 200, 58)), 0);
     // The advances the file gives set the run's length: four of 15 pixels.
     QCOMPARE(darkPixels(above, QRect(92, 0, 108, 100)), 0);
+}
+
+// Text sits where Windows puts it: the reference point on a whole device
+// pixel, the font a whole number of pixels high, and its cell the font's
+// Windows ascent and descent each rounded to whole pixels. The opaque
+// background fills exactly the cell, and "H" stands on the baseline.
+// DejaVu Sans: 2048 units an em, ascent 1901, descent 483. IPAGothic: ascent
+// 1802, descent 401 (its other line metrics give a descent of 246); its "H"
+// stands 104 units above the baseline. DejaVu Math TeX Gyre: 1000 units an
+// em, ascent 2408 and descent 1858, though its own line metrics (which the
+// font asks to use elsewhere) say 792 and 208.
+void MetafileRenderTest::textCellSitsOnWholeDevicePixels_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("height"); // lfHeight: < 0 the em, > 0 the cell
+    QTest::addColumn<int>("align");
+    QTest::addColumn<int>("y");        // of the reference point
+    QTest::addColumn<double>("scale"); // the picture drawn at this size
+    QTest::addColumn<int>("top");      // first row of the cell
+    QTest::addColumn<int>("inkEnd");   // first row below the ink of "H"
+    QTest::addColumn<int>("bottom");   // first row below the cell
+
+    // Em 20: ascent 18.6 -> 19, descent 4.7 -> 5.
+    QTest::newRow("top") << "DejaVu Sans" << -20 << 0 << 30 << 1.0 << 30 << 49 << 54;
+    QTest::newRow("baseline") << "DejaVu Sans" << -20 << 24 << 40 << 1.0 << 21 << 40 << 45;
+    QTest::newRow("bottom") << "DejaVu Sans" << -20 << 8 << 40 << 1.0 << 16 << 35 << 40;
+    // A cell of 24: em 20.6 -> 21, ascent 19.5 -> 19, descent 5.0 -> 5.
+    QTest::newRow("cell height") << "DejaVu Sans" << 24 << 0 << 30 << 1.0 << 30 << 49 << 54;
+    // At 1.1 times: the point at 37.4 -> 37, em 22, ascent 20.4 -> 20,
+    // descent 5.2 -> 5; the exact sum 57.8 would put the baseline on 58.
+    QTest::newRow("fractional reference point")
+        << "DejaVu Sans" << -20 << 0 << 34 << 1.1 << 37 << 57 << 62;
+    // Em 20: ascent 17.6 -> 18, descent 3.9 -> 4; baseline 36, "H" 1.0 above.
+    QTest::newRow("Windows descent") << "IPAGothic" << -20 << 8 << 40 << 1.0 << 18 << 35 << 40;
+    // A cell of 44: em 40.9 -> 41, ascent 36.1 -> 36, descent 8.0 -> 8;
+    // baseline 46, "H" 2.1 above.
+    QTest::newRow("Windows cell height") << "IPAGothic" << 44 << 0 << 10 << 1.0 << 10 << 44 << 54;
+    // Em 10: ascent 24.1 -> 24, descent 18.6 -> 19; baseline 34.
+    QTest::newRow("Windows cell of a tall font")
+        << "DejaVu Math TeX Gyre" << -10 << 0 << 10 << 1.0 << 10 << 34 << 53;
+}
+
+void MetafileRenderTest::textCellSitsOnWholeDevicePixels() {
+    QFETCH(QString, family);
+    QFETCH(int, height);
+    QFETCH(int, align);
+    QFETCH(int, y);
+    QFETCH(double, scale);
+    QFETCH(int, top);
+    QFETCH(int, inkEnd);
+    QFETCH(int, bottom);
+    QFont face;
+    face.setFamilies({family});
+    if (QRawFont::fromFont(face).familyName() != family) {
+        QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+    }
+    const Bytes file = EmfBuilder(200, 100)
+                           .font(1, height, family.toStdU16String())
+                           .select(1)
+                           .record(25, {0x00FFFF}) // yellow background, opaque
+                           .record(22, {align})
+                           .textW(20, y, u"H ")
+                           .finish();
+    const QImage image = render(file, static_cast<int>(200 * scale), static_cast<int>(100 * scale));
+    int firstTouched = -1, lastTouched = -1, lastInk = -1;
+    for (int row = 0; row < image.height(); ++row) {
+        bool touched = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, row);
+            touched = touched || pixel != kWhite;
+            lastInk = qGray(pixel) < 128 ? row : lastInk;
+        }
+        if (touched) {
+            firstTouched = firstTouched < 0 ? row : firstTouched;
+            lastTouched = row;
+        }
+    }
+    QCOMPARE(firstTouched, top);
+    QCOMPARE(lastTouched + 1, bottom);
+    QCOMPARE(lastInk + 1, inkEnd);
 }
 
 // A font that asks for a narrow width draws narrow glyphs also where the file

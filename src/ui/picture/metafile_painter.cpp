@@ -14,6 +14,8 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace harpoly::ui {
@@ -152,6 +154,28 @@ std::optional<QFont::StyleHint> hintFromName(const QString& face) {
         return QFont::Serif;
     }
     return std::nullopt;
+}
+
+// The ascent and descent of a font's cell, in pixels of `raw`: the Windows
+// ascent and descent of its OS/2 table, which set where text placed by its
+// top or bottom sits and how tall a cell of a given height is. Fonts that
+// lack them (or hold zeros) give nothing.
+std::optional<std::pair<double, double>> windowsCell(const QRawFont& raw) {
+    const QByteArray os2 = raw.fontTable("OS/2");
+    constexpr qsizetype kWinAscent = 74; // usWinAscent, then usWinDescent
+    if (os2.size() < kWinAscent + 4 || !(raw.unitsPerEm() > 0)) {
+        return std::nullopt;
+    }
+    const auto word = [&](qsizetype at) {
+        return static_cast<unsigned>(static_cast<std::uint8_t>(os2[at])) << 8 |
+               static_cast<std::uint8_t>(os2[at + 1]);
+    };
+    const unsigned ascent = word(kWinAscent), descent = word(kWinAscent + 2);
+    if (ascent + descent == 0) {
+        return std::nullopt;
+    }
+    const double k = raw.pixelSize() / raw.unitsPerEm();
+    return std::pair(ascent * k, descent * k);
 }
 
 // The kind of face a LOGFONT's family and pitch ask for; a family left to
@@ -823,8 +847,14 @@ private:
         q.setHintingPreference(QFont::PreferNoHinting);
         info.metrics = QFontMetricsF(q);
         info.raw = QRawFont::fromFont(q);
-        info.ascent = info.metrics.ascent();
-        info.descent = info.metrics.descent();
+        // The cell as Windows measures it; the system's own line metrics
+        // may come from other tables of the font.
+        if (const auto cell = info.raw.isValid() ? windowsCell(info.raw) : std::nullopt) {
+            std::tie(info.ascent, info.descent) = *cell;
+        } else {
+            info.ascent = info.metrics.ascent();
+            info.descent = info.metrics.descent();
+        }
         double em = f.height > 0 ? f.height : 16;
         if (f.cellHeight && info.ascent + info.descent > 0) {
             em = em * kNominalFontPixels / (info.ascent + info.descent);
@@ -867,6 +897,35 @@ private:
         QRawFont raw = QRawFont::fromFont(hinted);
         raw.setPixelSize(em);
         return deviceFaces_.emplace(key, std::move(raw)).first->second;
+    }
+
+    // Upright text on the device sits as Windows puts it: the reference
+    // point on a whole pixel, and the ascent and descent of a font of a whole
+    // pixel height rounded to whole pixels, so that the baseline lies a whole
+    // number of pixels from the rounded reference point. `baseline` and the
+    // cell (all in nominal pixels below the reference point) move to there.
+    void snapToDevicePixels(const QTransform& nominal, const FontInfo& f, mf::VAlign align,
+                            double& baseline, double& cellTop, double& cellHeight) const {
+        const QTransform toDevice =
+            nominal * QTransform::fromScale(devicePixelRatio_, devicePixelRatio_);
+        const double d = toDevice.m22();
+        if (toDevice.m12() != 0 || toDevice.m21() != 0 || !(toDevice.m11() > 0) || !(d > 0) ||
+            !std::isfinite(toDevice.dy())) {
+            return;
+        }
+        const double ppem = std::max(1.0, std::round(d * kNominalFontPixels));
+        const double ascent = std::round(f.ascent * ppem / kNominalFontPixels);
+        const double descent = std::round(f.descent * ppem / kNominalFontPixels);
+        double offset = 0; // device pixels from the reference point to the baseline
+        if (align == mf::VAlign::Top) {
+            offset = ascent;
+        } else if (align == mf::VAlign::Bottom) {
+            offset = -descent;
+        }
+        const double origin = toDevice.dy();
+        baseline = (std::round(origin) + offset - origin) / d;
+        cellTop = baseline - ascent / d;
+        cellHeight = (ascent + descent) / d;
     }
 
     void drawText(const mf::Text& t) {
@@ -932,6 +991,9 @@ private:
         place.rotate(t.angle);
         place.scale(f.scale, f.scale);
         const QTransform nominal = place * toTarget_;
+        double cellTop = y - f.ascent;
+        double cellHeight = f.ascent + f.descent;
+        snapToDevicePixels(nominal, f, t.vAlign, y, cellTop, cellHeight);
         targetTransform_ = false;
         p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p_.setRenderHint(QPainter::Antialiasing);
@@ -939,8 +1001,7 @@ private:
         style_ = UINT32_MAX; // the background mode is the style's again next time
         if (t.opaqueBackground) {
             p_.setWorldTransform(nominal);
-            p_.fillRect(QRectF(x, y - f.ascent, width, f.ascent + f.descent),
-                        toColour(t.background));
+            p_.fillRect(QRectF(x, cellTop, width, cellHeight), toColour(t.background));
         }
         p_.setPen(toColour(t.colour));
         // The run in nominal pixels from here, inside the widening.
@@ -1045,12 +1106,14 @@ private:
             drawRun(f.raw, f.font, glyphs, positions);
             return;
         }
-        const QRawFont& raw = deviceFace(index, f, em);
         const double dpr = devicePixelRatio_;
         const QTransform toDevice = nominalToWorld * QTransform::fromScale(dpr, dpr);
         const double a = toDevice.m11(), d = toDevice.m22();
         const bool upright = toDevice.m12() == 0 && toDevice.m21() == 0 && a > 0 && d > 0 &&
                              std::abs(a / d - 1) < kUprightTolerance;
+        // Upright glyphs come from a face of a whole pixel height, as the
+        // cell they are placed in is measured.
+        const QRawFont& raw = deviceFace(index, f, upright ? std::round(em) : em);
         if (upright) {
             // Device pixels from the run's device origin.
             const double ox = toDevice.dx(), oy = toDevice.dy();
