@@ -110,6 +110,8 @@ private slots:
     void hatchedBrushLeavesGapsWhenTransparent();
     void unknownFaceStandsInByItsName();
     void pictureDrawnAtOtherSizesStaysSharp();
+    void thinLineLandsOnItsRoundedRow_data();
+    void thinLineLandsOnItsRoundedRow();
     void exposedPartOnlyIsDrawn();
     void timeBudgetEndsAHostileDrawing();
     void driverStringGlyphNumbersDrawnFromTheNamedFaceOnly();
@@ -728,6 +730,38 @@ void MetafileRenderTest::pictureDrawnAtOtherSizesStaysSharp() {
     QCOMPARE(big.pixel(319, 239), kRed);
     QCOMPARE(big.pixel(320, 239), kWhite);
     QCOMPARE(big.pixel(319, 240), kWhite);
+}
+
+// Drawn at another size, a one-pixel line's coordinate is scaled and then
+// rounded to the nearest row, as Windows does when it plays a picture into a
+// rectangle of another size: neither cut down to the row above nor moved a
+// further half pixel on.
+void MetafileRenderTest::thinLineLandsOnItsRoundedRow_data() {
+    QTest::addColumn<int>("y");    // of the line, in the 100 x 100 picture
+    QTest::addColumn<int>("side"); // the picture drawn this many pixels square
+    QTest::addColumn<int>("row");  // the one row it darkens
+
+    QTest::newRow("own size") << 50 << 100 << 50;
+    QTest::newRow("15.6 rounds up") << 15 << 104 << 16;
+    QTest::newRow("15.45 rounds down") << 15 << 103 << 15;
+    QTest::newRow("53.56 rounds up") << 52 << 103 << 54;
+    QTest::newRow("62.4 rounds down") << 60 << 104 << 62;
+    QTest::newRow("enlarged twice") << 21 << 200 << 42;
+}
+
+void MetafileRenderTest::thinLineLandsOnItsRoundedRow() {
+    QFETCH(int, y);
+    QFETCH(int, side);
+    QFETCH(int, row);
+    const QImage image =
+        render(EmfBuilder(100, 100).moveTo(10, y).lineTo(90, y).finish(), side, side);
+    QList<int> dark;
+    for (int r = 0; r < image.height(); ++r) {
+        if (qGray(image.pixel(side / 2, r)) < 128) {
+            dark.append(r);
+        }
+    }
+    QCOMPARE(dark, QList<int>{row});
 }
 
 void MetafileRenderTest::exposedPartOnlyIsDrawn() {
