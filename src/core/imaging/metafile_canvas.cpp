@@ -28,21 +28,6 @@ double radians(double degrees) {
     return degrees * std::numbers::pi / 180;
 }
 
-Box boundsOf(std::span<const Point> points, float margin) {
-    Box b{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const Point& p : points) {
-        b.left = std::min(b.left, p.x);
-        b.top = std::min(b.top, p.y);
-        b.right = std::max(b.right, p.x);
-        b.bottom = std::max(b.bottom, p.y);
-    }
-    b.left -= margin;
-    b.top -= margin;
-    b.right += margin;
-    b.bottom += margin;
-    return b;
-}
-
 // The picture's pixels per logical unit of a fixed mapping mode, in mm.
 double unitMillimetres(MapMode mode) {
     switch (mode) {
@@ -67,6 +52,21 @@ bool dashed(PenStyle s) {
 }
 
 } // namespace
+
+Box boundsOf(std::span<const Point> points, float margin) {
+    Box b{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const Point& p : points) {
+        b.left = std::min(b.left, p.x);
+        b.top = std::min(b.top, p.y);
+        b.right = std::max(b.right, p.x);
+        b.bottom = std::max(b.bottom, p.y);
+    }
+    b.left -= margin;
+    b.top -= margin;
+    b.right += margin;
+    b.bottom += margin;
+    return b;
+}
 
 Canvas::Canvas(Drawing& out, const MetafileLimits& limits, const Device& device)
     : out_(out), limits_(limits), device_(device) {

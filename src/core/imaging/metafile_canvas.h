@@ -108,6 +108,9 @@ struct Device {
 
 enum class ArcKind { Arc, Chord, Pie, ArcTo };
 
+// The box around `points` (at least one), widened by `margin` on each side.
+Box boundsOf(std::span<const Point> points, float margin);
+
 class Canvas {
 public:
     Canvas(Drawing& out, const MetafileLimits& limits, const Device& device);

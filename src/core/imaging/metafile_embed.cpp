@@ -25,14 +25,7 @@ Point mapPoint(const Matrix& m, Point p) {
 Box mapBox(const Matrix& m, const Box& b) {
     const Point corners[4] = {mapPoint(m, {b.left, b.top}), mapPoint(m, {b.right, b.top}),
                               mapPoint(m, {b.left, b.bottom}), mapPoint(m, {b.right, b.bottom})};
-    Box out{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-    for (const Point& c : corners) {
-        out.left = std::min(out.left, c.x);
-        out.top = std::min(out.top, c.y);
-        out.right = std::max(out.right, c.x);
-        out.bottom = std::max(out.bottom, c.y);
-    }
-    return out;
+    return boundsOf(corners, 0);
 }
 
 } // namespace
