@@ -67,6 +67,33 @@ QImage render(const Bytes& file, int width, int height) {
     return renderMetafile(picture, width, height);
 }
 
+bool installed(const QString& family) {
+    QFont face;
+    face.setFamilies({family});
+    return QRawFont::fromFont(face).familyName() == family;
+}
+
+// The columns of `image` that hold ink, grouped into runs of touching
+// columns: first and last column of each.
+std::vector<std::pair<int, int>> inkRuns(const QImage& image) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y) {
+            ink = qGray(image.pixel(x, y)) < 250;
+        }
+        if (!ink) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().second == x - 1) {
+            runs.back().second = x;
+        } else {
+            runs.emplace_back(x, x);
+        }
+    }
+    return runs;
+}
+
 bool near(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 &&
            std::abs(qBlue(a) - qBlue(b)) < 40;
@@ -93,6 +120,7 @@ Bytes figures() {
 
 Q_DECLARE_METATYPE(Bytes)
 Q_DECLARE_METATYPE(Probes)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class MetafileRenderTest : public QObject {
     Q_OBJECT
@@ -115,6 +143,12 @@ private slots:
     void exposedPartOnlyIsDrawn();
     void timeBudgetEndsAHostileDrawing();
     void driverStringGlyphNumbersDrawnFromTheNamedFaceOnly();
+    void namedFacesDrawnByTheirMetricTwins_data();
+    void namedFacesDrawnByTheirMetricTwins();
+    void askedWidthMeasuredAgainstTheLowercaseAverage_data();
+    void askedWidthMeasuredAgainstTheLowercaseAverage();
+    void glyphsOfARunStartOnTheirDevicePixels_data();
+    void glyphsOfARunStartOnTheirDevicePixels();
 };
 
 void MetafileRenderTest::recordFamilies_data() {
@@ -819,6 +853,145 @@ void MetafileRenderTest::driverStringGlyphNumbersDrawnFromTheNamedFaceOnly() {
                                .finish();
         const QImage image = render(file, 100, 100);
         QCOMPARE(darkPixels(image, QRect(15, 20, 60, 65)) > 200, drawn);
+    }
+}
+
+// Metafiles name the faces of Windows; their metric-compatible stand-ins are
+// drawn for them (the same advances keep the file's layout), not whatever a
+// family or a style guess would pick.
+void MetafileRenderTest::namedFacesDrawnByTheirMetricTwins_data() {
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("drawn");
+    QTest::newRow("Arial") << "Arial"
+                           << "Liberation Sans";
+    QTest::newRow("Helvetica") << "Helvetica"
+                               << "Liberation Sans";
+    QTest::newRow("Times New Roman") << "Times New Roman"
+                                     << "Liberation Serif";
+    QTest::newRow("Courier New") << "Courier New"
+                                 << "Liberation Mono";
+    QTest::newRow("Calibri") << "Calibri"
+                             << "Carlito";
+    QTest::newRow("Cambria") << "Cambria"
+                             << "Caladea";
+}
+
+void MetafileRenderTest::namedFacesDrawnByTheirMetricTwins() {
+    QFETCH(QString, named);
+    QFETCH(QString, drawn);
+    if (!installed(drawn)) {
+        QSKIP(qPrintable(drawn + QStringLiteral(" is not installed")));
+    }
+    const auto picture = [](const QString& face) {
+        return render(EmfBuilder(300, 60)
+                          .font(1, -30, face.toStdU16String())
+                          .select(1)
+                          .record(kSetBkMode, {1})
+                          .textW(10, 10, u"Rag jiffy 0123")
+                          .finish(),
+                      300, 60);
+    };
+    const QImage twin = picture(drawn);
+    QVERIFY(darkPixels(twin, twin.rect()) > 100);
+    QCOMPARE(picture(named), twin);
+}
+
+// A font's width (lfWidth) is compared with the lowercase-weighted average
+// width of its face: Arial's and Liberation Sans's is 904/2048 of the em
+// (Liberation Sans's own OS/2 average is 1187/2048). A font of a 128-pixel
+// em that asks for 56 or 57 pixels draws its natural glyphs, one asking for
+// 113 draws them twice as wide, one asking for 28 half as wide. Measured by
+// the ink of a run without advances against the same run with no width.
+void MetafileRenderTest::askedWidthMeasuredAgainstTheLowercaseAverage_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("natural, rounded down") << 56 << 1.0;
+    QTest::newRow("natural, rounded up") << 57 << 1.0;
+    QTest::newRow("twice") << 113 << 2.0;
+    QTest::newRow("half") << 28 << 0.5;
+}
+
+void MetafileRenderTest::askedWidthMeasuredAgainstTheLowercaseAverage() {
+    QFETCH(int, width);
+    QFETCH(double, ratio);
+    if (!installed(QStringLiteral("Liberation Sans"))) {
+        QSKIP("Liberation Sans is not installed");
+    }
+    const auto inkWidth = [](int asked) {
+        const QImage image = render(EmfBuilder(800, 160)
+                                        .font(1, -128, u"Liberation Sans", 0, 400, asked)
+                                        .select(1)
+                                        .record(kSetBkMode, {1})
+                                        .textW(10, 10, u"nnnn")
+                                        .finish(),
+                                    800, 160);
+        const auto runs = inkRuns(image);
+        return runs.empty() ? 0 : runs.back().second - runs.front().first + 1;
+    };
+    const double natural = inkWidth(0);
+    QVERIFY(natural > 200);
+    const double got = inkWidth(width) / natural;
+    QVERIFY2(std::abs(got - ratio) < 0.03,
+             qPrintable(QStringLiteral("%1 times as wide, not %2").arg(got).arg(ratio)));
+}
+
+// Every glyph of an upright run starts on a whole device pixel as Windows
+// puts it: with advances from the file, at the rounded device place of its
+// accumulated logical place (not at a sum of rounded advances); without
+// them, a whole-pixel advance of the face at its size on the device, the
+// same for every like glyph. Each "l" comes out as the same pixels.
+void MetafileRenderTest::glyphsOfARunStartOnTheirDevicePixels_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<std::vector<int>>("advances");
+    QTest::addColumn<std::vector<int>>("gaps"); // empty: all alike
+
+    // Places 12, 20.4, 28.8, 37.2, 45.6 -> 12, 20, 29, 37, 46.
+    QTest::newRow("enlarged 1.2") << 1.2 << -14 << std::vector<int>{7, 7, 7, 7, 7}
+                                  << std::vector<int>{8, 9, 8, 9};
+    // Places 8, 15.2, 22.4, 29.6, 36.8 -> 8, 15, 22, 30, 37.
+    QTest::newRow("shrunk 0.8") << 0.8 << -14 << std::vector<int>{9, 9, 9, 9, 9}
+                                << std::vector<int>{7, 7, 8, 7};
+    // Places 10, 17, 23, 30, 36 at the picture's own size.
+    QTest::newRow("uneven advances")
+        << 1.0 << -14 << std::vector<int>{7, 6, 7, 6, 7} << std::vector<int>{7, 6, 7, 6};
+    // DejaVu Sans's "l" is 569/2048 em: 5.56 pixels at 20, which the face's
+    // own fractional advances would space 6, 5, 6, 5.
+    QTest::newRow("no advances") << 1.0 << -20 << std::vector<int>{} << std::vector<int>{};
+    QTest::newRow("no advances, enlarged 1.3")
+        << 1.3 << -20 << std::vector<int>{} << std::vector<int>{};
+}
+
+void MetafileRenderTest::glyphsOfARunStartOnTheirDevicePixels() {
+    QFETCH(double, scale);
+    QFETCH(int, height);
+    QFETCH(std::vector<int>, advances);
+    QFETCH(std::vector<int>, gaps);
+    const Bytes file = EmfBuilder(200, 40)
+                           .font(1, height, u"DejaVu Sans")
+                           .select(1)
+                           .record(kSetBkMode, {1})
+                           .textW(10, 10, u"lllll", advances)
+                           .finish();
+    const QImage image = render(file, static_cast<int>(std::lround(200 * scale)),
+                                static_cast<int>(std::lround(40 * scale)));
+    const auto runs = inkRuns(image);
+    QCOMPARE(runs.size(), std::size_t{5});
+    std::vector<int> got;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        got.push_back(runs[i].first - runs[i - 1].first);
+        QCOMPARE(image.copy(runs[i].first, 0, runs[i].second - runs[i].first + 1, image.height()),
+                 image.copy(runs[0].first, 0, runs[0].second - runs[0].first + 1, image.height()));
+    }
+    if (gaps.empty()) {
+        QVERIFY2(std::all_of(got.begin(), got.end(), [&](int g) { return g == got.front(); }),
+                 qPrintable(QStringLiteral("gaps %1 %2 %3 %4")
+                                .arg(got[0])
+                                .arg(got[1])
+                                .arg(got[2])
+                                .arg(got[3])));
+    } else {
+        QCOMPARE(got, gaps);
     }
 }
 

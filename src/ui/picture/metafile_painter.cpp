@@ -9,6 +9,7 @@
 #include <QRawFont>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
@@ -176,6 +177,35 @@ std::optional<std::pair<double, double>> windowsCell(const QRawFont& raw) {
     }
     const double k = raw.pixelSize() / raw.unitsPerEm();
     return std::pair(ascent * k, descent * k);
+}
+
+// The average character width that a font's asked-for width (lfWidth) is
+// measured against, in pixels of `raw`: the lowercase letters and the space
+// weighted by how often they occur in English text, as the first OS/2 tables
+// defined xAvgCharWidth. Windows compares lfWidth with the average of the
+// face the file names; a metric-compatible stand-in has the same advances
+// but may hold an average over all of its glyphs in its own OS/2 field
+// (Liberation Sans 1187/2048 where Arial holds 904), which would condense
+// every run. Faces without those glyphs give nothing.
+std::optional<double> weightedAverageWidth(const QRawFont& raw) {
+    static constexpr std::array<int, 27> kWeights = {64, 14, 27, 35, 100, 20, 14, 42, 63,
+                                                     3,  6,  35, 20, 56,  56, 17, 4,  49,
+                                                     56, 71, 31, 10, 18,  3,  18, 2,  166};
+    const QList<quint32> glyphs =
+        raw.glyphIndexesForString(QStringLiteral("abcdefghijklmnopqrstuvwxyz "));
+    if (glyphs.size() != static_cast<qsizetype>(kWeights.size()) || glyphs.contains(0u)) {
+        return std::nullopt;
+    }
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    double sum = 0;
+    for (std::size_t i = 0; i < kWeights.size(); ++i) {
+        sum += kWeights[i] * advances[static_cast<qsizetype>(i)].x();
+    }
+    const double average = sum / 1000;
+    if (!(average > 0) || !std::isfinite(average)) {
+        return std::nullopt;
+    }
+    return average;
 }
 
 // The kind of face a LOGFONT's family and pitch ask for; a family left to
@@ -860,8 +890,12 @@ private:
             em = em * kNominalFontPixels / (info.ascent + info.descent);
         }
         info.scale = em / kNominalFontPixels;
-        if (f.width > 0 && info.metrics.averageCharWidth() > 0) {
-            info.stretch = f.width / info.scale / info.metrics.averageCharWidth();
+        const double average =
+            info.raw.isValid()
+                ? weightedAverageWidth(info.raw).value_or(info.metrics.averageCharWidth())
+                : info.metrics.averageCharWidth();
+        if (f.width > 0 && average > 0) {
+            info.stretch = f.width / info.scale / average;
             if (!std::isfinite(info.stretch) || info.stretch <= 0) {
                 info.stretch = 1;
             }
@@ -881,6 +915,40 @@ private:
 
     static bool drawableAtDeviceSize(double em) {
         return em >= kSmallestDeviceFont && em <= kLargestDeviceFont;
+    }
+
+    // Device pixels along the baseline per nominal pixel when `nominalToWorld`
+    // puts text upright and unstretched (within the tolerance) on the device,
+    // at a size drawn from a face of its own; else nothing.
+    std::optional<double> uprightOnDevice(const QTransform& nominalToWorld) const {
+        const double dpr = devicePixelRatio_;
+        const QTransform toDevice = nominalToWorld * QTransform::fromScale(dpr, dpr);
+        const double a = toDevice.m11(), d = toDevice.m22();
+        if (toDevice.m12() == 0 && toDevice.m21() == 0 && a > 0 && d > 0 &&
+            std::abs(a / d - 1) < kUprightTolerance && std::isfinite(toDevice.dx()) &&
+            drawableAtDeviceSize(deviceEm(nominalToWorld))) {
+            return a;
+        }
+        return std::nullopt;
+    }
+
+    // The advances of `glyphs` in nominal pixels as Windows lays out a run
+    // that gives none: whole device pixels of the face hinted at its whole
+    // pixel size on the device. Nothing when the run is not upright there.
+    std::optional<std::vector<double>> deviceAdvances(std::uint32_t index, const FontInfo& f,
+                                                      const QTransform& nominalToWorld,
+                                                      const QList<quint32>& glyphs) {
+        const std::optional<double> a = uprightOnDevice(nominalToWorld);
+        if (!a) {
+            return std::nullopt;
+        }
+        const QRawFont& raw = deviceFace(index, f, std::round(deviceEm(nominalToWorld)));
+        std::vector<double> steps;
+        steps.reserve(static_cast<std::size_t>(glyphs.size()));
+        for (const QPointF& advance : raw.advancesForGlyphIndexes(glyphs)) {
+            steps.push_back(std::round(advance.x()) / *a);
+        }
+        return steps;
     }
 
     // The font's face at `em` device pixels, hinted as the system hints text.
@@ -953,6 +1021,13 @@ private:
             !glyphs.isEmpty() && !glyphs.contains(0u) &&
             (!placed || static_cast<std::size_t>(glyphs.size()) == t.advances.size());
         // Each character's advance in nominal pixels, before widening.
+        QTransform place;
+        place.translate(t.origin.x, t.origin.y);
+        place.rotate(t.angle);
+        place.scale(f.scale, f.scale);
+        const QTransform nominal = place * toTarget_;
+        // The run in nominal pixels, inside the widening.
+        const QTransform widened = QTransform::fromScale(stretch, 1) * nominal;
         std::vector<double> steps;
         if (placed) {
             // The places are the file's: in the widened run, each step is
@@ -961,8 +1036,12 @@ private:
                 steps.push_back(a / f.scale / stretch);
             }
         } else if (ownFace) {
-            for (const QPointF& a : f.raw.advancesForGlyphIndexes(glyphs)) {
-                steps.push_back(a.x());
+            if (auto onDevice = deviceAdvances(t.font, f, widened, glyphs)) {
+                steps = std::move(*onDevice);
+            } else {
+                for (const QPointF& a : f.raw.advancesForGlyphIndexes(glyphs)) {
+                    steps.push_back(a.x());
+                }
             }
         }
         double width = 0;
@@ -986,11 +1065,6 @@ private:
         } else if (t.vAlign == mf::VAlign::Bottom) {
             y = -f.descent;
         }
-        QTransform place;
-        place.translate(t.origin.x, t.origin.y);
-        place.rotate(t.angle);
-        place.scale(f.scale, f.scale);
-        const QTransform nominal = place * toTarget_;
         double cellTop = y - f.ascent;
         double cellHeight = f.ascent + f.descent;
         snapToDevicePixels(nominal, f, t.vAlign, y, cellTop, cellHeight);
@@ -1004,8 +1078,6 @@ private:
             p_.fillRect(QRectF(x, cellTop, width, cellHeight), toColour(t.background));
         }
         p_.setPen(toColour(t.colour));
-        // The run in nominal pixels from here, inside the widening.
-        const QTransform widened = QTransform::fromScale(stretch, 1) * nominal;
         x /= stretch;
         if (ownFace) {
             QList<QPointF> positions;
@@ -1037,10 +1109,14 @@ private:
         }
         p_.setWorldTransform(QTransform::fromScale(1 / k, 1 / k) * widened);
         p_.setFont(font);
+        // Upright, each character starts on the device pixel of its place.
+        const std::optional<double> a = uprightOnDevice(widened);
+        const double ox = widened.dx() * devicePixelRatio_;
         std::size_t i = 0;
         for (const uint c : text.toUcs4()) {
             const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-            p_.drawText(QPointF(x * k, y * k), one);
+            const double at = a ? (std::round(*a * x + ox) - ox) / *a : x;
+            p_.drawText(QPointF(at * k, y * k), one);
             x += i < steps.size() ? steps[i] : 0;
             ++i;
         }
@@ -1109,8 +1185,7 @@ private:
         const double dpr = devicePixelRatio_;
         const QTransform toDevice = nominalToWorld * QTransform::fromScale(dpr, dpr);
         const double a = toDevice.m11(), d = toDevice.m22();
-        const bool upright = toDevice.m12() == 0 && toDevice.m21() == 0 && a > 0 && d > 0 &&
-                             std::abs(a / d - 1) < kUprightTolerance;
+        const bool upright = uprightOnDevice(nominalToWorld).has_value();
         // Upright glyphs come from a face of a whole pixel height, as the
         // cell they are placed in is measured.
         const QRawFont& raw = deviceFace(index, f, upright ? std::round(em) : em);
