@@ -584,9 +584,7 @@ void MetafileRenderTest::textCellSitsOnWholeDevicePixels() {
     QFETCH(int, top);
     QFETCH(int, inkEnd);
     QFETCH(int, bottom);
-    QFont face;
-    face.setFamilies({family});
-    if (QRawFont::fromFont(face).familyName() != family) {
+    if (!installed(family)) {
         QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
     }
     const Bytes file = EmfBuilder(200, 100)
