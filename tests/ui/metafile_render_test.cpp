@@ -943,21 +943,28 @@ void MetafileRenderTest::glyphsOfARunStartOnTheirDevicePixels_data() {
     QTest::addColumn<int>("height");
     QTest::addColumn<std::vector<int>>("advances");
     QTest::addColumn<std::vector<int>>("gaps"); // empty: all alike
+    QTest::addColumn<int>("width");             // lfWidth; 0 natural
 
     // Places 12, 20.4, 28.8, 37.2, 45.6 -> 12, 20, 29, 37, 46.
     QTest::newRow("enlarged 1.2") << 1.2 << -14 << std::vector<int>{7, 7, 7, 7, 7}
-                                  << std::vector<int>{8, 9, 8, 9};
+                                  << std::vector<int>{8, 9, 8, 9} << 0;
     // Places 8, 15.2, 22.4, 29.6, 36.8 -> 8, 15, 22, 30, 37.
     QTest::newRow("shrunk 0.8") << 0.8 << -14 << std::vector<int>{9, 9, 9, 9, 9}
-                                << std::vector<int>{7, 7, 8, 7};
+                                << std::vector<int>{7, 7, 8, 7} << 0;
     // Places 10, 17, 23, 30, 36 at the picture's own size.
     QTest::newRow("uneven advances")
-        << 1.0 << -14 << std::vector<int>{7, 6, 7, 6, 7} << std::vector<int>{7, 6, 7, 6};
+        << 1.0 << -14 << std::vector<int>{7, 6, 7, 6, 7} << std::vector<int>{7, 6, 7, 6} << 0;
     // DejaVu Sans's "l" is 569/2048 em: 5.56 pixels at 20, which the face's
     // own fractional advances would space 6, 5, 6, 5.
-    QTest::newRow("no advances") << 1.0 << -20 << std::vector<int>{} << std::vector<int>{};
+    QTest::newRow("no advances") << 1.0 << -20 << std::vector<int>{} << std::vector<int>{} << 0;
     QTest::newRow("no advances, enlarged 1.3")
-        << 1.3 << -20 << std::vector<int>{} << std::vector<int>{};
+        << 1.3 << -20 << std::vector<int>{} << std::vector<int>{} << 0;
+    // A font narrowed to about half its width: its glyphs are scaled, and
+    // still start on whole pixels.
+    QTest::newRow("narrowed, enlarged 1.2")
+        << 1.2 << -14 << std::vector<int>{7, 7, 7, 7, 7} << std::vector<int>{8, 9, 8, 9} << 4;
+    QTest::newRow("narrowed, no advances")
+        << 1.3 << -20 << std::vector<int>{} << std::vector<int>{} << 5;
 }
 
 void MetafileRenderTest::glyphsOfARunStartOnTheirDevicePixels() {
@@ -965,8 +972,9 @@ void MetafileRenderTest::glyphsOfARunStartOnTheirDevicePixels() {
     QFETCH(int, height);
     QFETCH(std::vector<int>, advances);
     QFETCH(std::vector<int>, gaps);
+    QFETCH(int, width);
     const Bytes file = EmfBuilder(200, 40)
-                           .font(1, height, u"DejaVu Sans")
+                           .font(1, height, u"DejaVu Sans", 0, 400, width)
                            .select(1)
                            .record(kSetBkMode, {1})
                            .textW(10, 10, u"lllll", advances)

@@ -917,36 +917,49 @@ private:
         return em >= kSmallestDeviceFont && em <= kLargestDeviceFont;
     }
 
-    // Device pixels along the baseline per nominal pixel when `nominalToWorld`
-    // puts text upright and unstretched (within the tolerance) on the device,
-    // at a size drawn from a face of its own; else nothing.
-    std::optional<double> uprightOnDevice(const QTransform& nominalToWorld) const {
+    // How a run lies on the device when its baseline runs along the device's
+    // rows, left to right, glyphs upright (possibly widened or narrowed), at
+    // a size drawn from a face of its own: device pixels per nominal pixel
+    // along the baseline (`a`) and across it (`d`), and the run's origin.
+    struct OnRows {
+        double a, d, ox, oy;
+        // Drawn from the face unscaled along the baseline.
+        bool unstretched() const { return std::abs(a / d - 1) < kUprightTolerance; }
+        // A place in nominal pixels moved to the device pixel it lands on.
+        QPointF snapped(QPointF p) const {
+            return {(std::round(a * p.x() + ox) - ox) / a, (std::round(d * p.y() + oy) - oy) / d};
+        }
+    };
+
+    std::optional<OnRows> onRows(const QTransform& nominalToWorld) const {
         const double dpr = devicePixelRatio_;
         const QTransform toDevice = nominalToWorld * QTransform::fromScale(dpr, dpr);
-        const double a = toDevice.m11(), d = toDevice.m22();
-        if (toDevice.m12() == 0 && toDevice.m21() == 0 && a > 0 && d > 0 &&
-            std::abs(a / d - 1) < kUprightTolerance && std::isfinite(toDevice.dx()) &&
+        const OnRows rows{toDevice.m11(), toDevice.m22(), toDevice.dx(), toDevice.dy()};
+        if (toDevice.m12() == 0 && toDevice.m21() == 0 && rows.a > 0 && rows.d > 0 &&
+            std::isfinite(rows.a) && std::isfinite(rows.ox) && std::isfinite(rows.oy) &&
             drawableAtDeviceSize(deviceEm(nominalToWorld))) {
-            return a;
+            return rows;
         }
         return std::nullopt;
     }
 
     // The advances of `glyphs` in nominal pixels as Windows lays out a run
     // that gives none: whole device pixels of the face hinted at its whole
-    // pixel size on the device. Nothing when the run is not upright there.
+    // pixel size on the device, widened or narrowed as the font asks. Nothing
+    // when the run does not lie along the device's rows.
     std::optional<std::vector<double>> deviceAdvances(std::uint32_t index, const FontInfo& f,
                                                       const QTransform& nominalToWorld,
                                                       const QList<quint32>& glyphs) {
-        const std::optional<double> a = uprightOnDevice(nominalToWorld);
-        if (!a) {
+        const std::optional<OnRows> rows = onRows(nominalToWorld);
+        if (!rows) {
             return std::nullopt;
         }
         const QRawFont& raw = deviceFace(index, f, std::round(deviceEm(nominalToWorld)));
+        const double widening = rows->unstretched() ? 1 : rows->a / rows->d;
         std::vector<double> steps;
         steps.reserve(static_cast<std::size_t>(glyphs.size()));
         for (const QPointF& advance : raw.advancesForGlyphIndexes(glyphs)) {
-            steps.push_back(std::round(advance.x()) / *a);
+            steps.push_back(std::round(advance.x() * widening) / rows->a);
         }
         return steps;
     }
@@ -1109,14 +1122,14 @@ private:
         }
         p_.setWorldTransform(QTransform::fromScale(1 / k, 1 / k) * widened);
         p_.setFont(font);
-        // Upright, each character starts on the device pixel of its place.
-        const std::optional<double> a = uprightOnDevice(widened);
-        const double ox = widened.dx() * devicePixelRatio_;
+        // Along the device's rows, each character starts on the device pixel
+        // of its place.
+        const std::optional<OnRows> rows = onRows(widened);
         std::size_t i = 0;
         for (const uint c : text.toUcs4()) {
             const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-            const double at = a ? (std::round(*a * x + ox) - ox) / *a : x;
-            p_.drawText(QPointF(at * k, y * k), one);
+            const QPointF at = rows ? rows->snapped(QPointF(x, y)) : QPointF(x, y);
+            p_.drawText(at * k, one);
             x += i < steps.size() ? steps[i] : 0;
             ++i;
         }
@@ -1183,24 +1196,25 @@ private:
             return;
         }
         const double dpr = devicePixelRatio_;
-        const QTransform toDevice = nominalToWorld * QTransform::fromScale(dpr, dpr);
-        const double a = toDevice.m11(), d = toDevice.m22();
-        const bool upright = uprightOnDevice(nominalToWorld).has_value();
+        const std::optional<OnRows> rows = onRows(nominalToWorld);
+        const bool upright = rows && rows->unstretched();
         // Upright glyphs come from a face of a whole pixel height, as the
         // cell they are placed in is measured.
         const QRawFont& raw = deviceFace(index, f, upright ? std::round(em) : em);
         if (upright) {
             // Device pixels from the run's device origin.
-            const double ox = toDevice.dx(), oy = toDevice.dy();
             for (QPointF& p : positions) {
-                p = QPointF(std::round(a * p.x() + ox) - ox, std::round(d * p.y() + oy) - oy);
+                p = QPointF(std::round(rows->a * p.x() + rows->ox) - rows->ox,
+                            std::round(rows->d * p.y() + rows->oy) - rows->oy);
             }
-            p_.setWorldTransform(QTransform::fromTranslate(ox, oy) *
+            p_.setWorldTransform(QTransform::fromTranslate(rows->ox, rows->oy) *
                                  QTransform::fromScale(1 / dpr, 1 / dpr));
         } else {
+            // Widened or narrowed glyphs along the rows still start on whole
+            // device pixels.
             const double k = em / kNominalFontPixels; // pixels of `raw` to a nominal pixel
             for (QPointF& p : positions) {
-                p *= k;
+                p = (rows ? rows->snapped(p) : p) * k;
             }
             p_.setWorldTransform(QTransform::fromScale(1 / k, 1 / k) * nominalToWorld);
         }
