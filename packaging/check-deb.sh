@@ -29,6 +29,12 @@ if grep -Eo '(^|, )[a-z0-9.+-]+-dev\b' <<<"$depends"; then fail "a development p
 # Qt's own texts (standard buttons, context menus) come in Japanese from it.
 grep -Eq '(^|, )qt6-translations-l10n\b' <<<"$depends" || fail "qt6-translations-l10n not in Depends"
 grep -Eq '(^|, )qt6-wayland\b' <<<"$depends" || fail "qt6-wayland not in Depends"
+# Metafile text keeps its layout only in faces with the widths of the ones it names.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for face in fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea; do
+    grep -Eq "(^|, )$face\b" <<<"$recommends" || fail "$face not in Recommends"
+done
 
 work=$(mktemp -d /tmp/harpoly-deb.XXXXXX)
 pid=
