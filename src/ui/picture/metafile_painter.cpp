@@ -749,7 +749,9 @@ private:
         if (shape.rightBottomExcluded) {
             const QTransform edges = withoutRightBottomEdge(shape.frame);
             if (polygon) {
-                *polygon = edges.map(*polygon);
+                for (QPointF& p : *polygon) {
+                    p = edges.map(p);
+                }
             } else {
                 *path = edges.map(*path);
             }
