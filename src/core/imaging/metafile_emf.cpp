@@ -428,7 +428,6 @@ private:
         canvas_.bitmap(x, y, w, h, index, srcX, top, srcW, srcH, rasterOpWithSource(rop));
     }
 
-    // An EMRTEXT at `at`; `wide` for UTF-16 strings.
     // EMF has no record of its own for the graphics mode; the text records
     // carry the mode the device context was in when they were written, and
     // it stays in force for the shapes that follow.
@@ -438,6 +437,7 @@ private:
         }
     }
 
+    // An EMRTEXT at `at`; `wide` for UTF-16 strings.
     void textAt(std::size_t at, bool wide) {
         if (!fits(at, 24)) {
             return;
