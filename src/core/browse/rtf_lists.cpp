@@ -229,6 +229,7 @@ void RtfListTable::word(Part part, std::string_view word, bool hasParam, long pa
     }
     if (word == "listid") {
         lists_.back().id = param;
+        listById_.emplace(param, lists_.size() - 1); // the first of an id is the one
         return;
     }
     if (word == "listlevel") {
@@ -306,12 +307,8 @@ const RtfListTable::List* RtfListTable::listOf(int instance) const {
     if (found == instances_.end()) {
         return nullptr;
     }
-    for (const List& list : lists_) {
-        if (list.id == found->second.listId) {
-            return &list;
-        }
-    }
-    return nullptr;
+    const auto list = listById_.find(found->second.listId);
+    return list != listById_.end() ? &lists_[list->second] : nullptr;
 }
 
 bool RtfListTable::knows(int instance, int level) const {

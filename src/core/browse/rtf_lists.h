@@ -126,6 +126,7 @@ private:
     long startOf(const List& list, const Instance& instance, std::size_t level) const;
 
     std::vector<List> lists_;
+    std::map<long, std::size_t> listById_;
     bool inList_ = false;  // a \list within the bounds is being read
     bool inLevel_ = false; // a \listlevel within the bounds is being read
     bool levelFontSet_ = false;

@@ -540,8 +540,8 @@ private:
         } else if (word == "chftn") {
             // The automatic number of a footnote, where the body refers to
             // it (the footnote's own copy is in its skipped text).
-            if (state().dest == Destination::Text && !state().hidden) {
-                symbol(std::to_string(++footnoteNumber_));
+            if (state().dest == Destination::Text) {
+                symbol(std::to_string(++footnoteNumber_)); // not shown when hidden
             }
         } else if (word == "emdash") {
             symbol("\u2014");
