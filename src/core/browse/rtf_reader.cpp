@@ -293,6 +293,9 @@ public:
             }
         }
         flush(); // text the document ends with may reach the budget too
+        if (!bodyStarted_ && !cachedLabel_.empty()) {
+            startBody(); // a label the document ends with
+        }
         doc_.shortened = doc_.shortened || limitReached_;
         if (store_->pieces.size() > paragraphStart_) {
             endParagraph();
@@ -916,12 +919,12 @@ private:
     }
 
     void appendText(std::string_view text) {
-        if (state().listText) {
+        if (state().listText && !bodyStarted_ &&
+            cachedLabelBytes_ + text.size() <= kMaxCachedLabelBytes) {
             // Kept aside until the paragraph shows whether its list is known.
-            if (cachedLabelBytes_ + text.size() <= kMaxCachedLabelBytes) {
-                cachedLabelBytes_ += text.size();
-                cachedLabel_.push_back({std::string(text), state().effective()});
-            }
+            // More than a label holds (a \listtext never closed) is text.
+            cachedLabelBytes_ += text.size();
+            cachedLabel_.push_back({std::string(text), state().effective()});
             return;
         }
         if (!bodyStarted_) {

@@ -110,7 +110,7 @@ TEST(RtfLists, CachedLabelIsKeptWhereNoListIsKnown) {
     const struct {
         const char* what;
         std::string rtf;
-        const char* text;
+        std::string text;
     } cases[] = {
         {"no list table", "{\\rtf1 \\pard\\ls1\\ilvl0 {\\listtext 1.\\tab}a\\par}", "1.\ta"},
         {"an instance the table lacks",
@@ -118,6 +118,9 @@ TEST(RtfLists, CachedLabelIsKeptWhereNoListIsKnown) {
         {"a level the list lacks",
          document({kDecimalLevel}, "\\pard\\ls1\\ilvl4 {\\listtext iv\\tab}a\\par"), "iv\ta"},
         {"no \\ls", document({kDecimalLevel}, "\\pard {\\listtext *\\tab}a\\par"), "*\ta"},
+        {"a \\listtext never closed",
+         "{\\rtf1 {\\listtext 1.\\tab " + std::string(300, 'x') + "\\par y",
+         "1.\t" + std::string(300, 'x') + "\ny"},
         {"a paragraph after the list", document({kDecimalLevel}, "\\pard\\ls1 a\\par\\pard b\\par"),
          "1.\ta\nb"},
     };
