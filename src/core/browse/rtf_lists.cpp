@@ -312,8 +312,11 @@ const RtfListTable::List* RtfListTable::listOf(int instance) const {
 }
 
 bool RtfListTable::knows(int instance, int level) const {
+    // A level without a \leveltext makes no label: the writer's cached one
+    // is shown instead.
     const List* list = listOf(instance);
-    return list != nullptr && level >= 0 && static_cast<std::size_t>(level) < list->levels.size();
+    return list != nullptr && level >= 0 && static_cast<std::size_t>(level) < list->levels.size() &&
+           !list->levels[static_cast<std::size_t>(level)].text.empty();
 }
 
 long RtfListTable::startOf(const List& list, const Instance& instance, std::size_t level) const {

@@ -117,6 +117,8 @@ TEST(RtfLists, CachedLabelIsKeptWhereNoListIsKnown) {
          document({kDecimalLevel}, "\\pard\\ls7 {\\listtext 3)\\tab}a\\par"), "3)\ta"},
         {"a level the list lacks",
          document({kDecimalLevel}, "\\pard\\ls1\\ilvl4 {\\listtext iv\\tab}a\\par"), "iv\ta"},
+        {"a level without a text",
+         document({"{\\listlevel\\levelnfc0}"}, "\\pard\\ls1 {\\listtext 4.\\tab}a\\par"), "4.\ta"},
         {"no \\ls", document({kDecimalLevel}, "\\pard {\\listtext *\\tab}a\\par"), "*\ta"},
         {"a \\listtext never closed",
          "{\\rtf1 {\\listtext 1.\\tab " + std::string(300, 'x') + "\\par y",
