@@ -50,10 +50,14 @@ std::string eachDigit(long value, const char32_t* digits) {
     return out;
 }
 
+// The digits 0 to 9 in kanji and in full width.
+constexpr char32_t kKanjiNumerals[] = {U'〇', U'一', U'二', U'三', U'四',
+                                       U'五', U'六', U'七', U'八', U'九'};
+constexpr char32_t kFullWidthDigits[] = {U'０', U'１', U'２', U'３', U'４',
+                                         U'５', U'６', U'７', U'８', U'９'};
+
 // Japanese counting: 十, 百 and 千 between the digits (二十三, 百五).
 std::string kanjiCounting(long value) {
-    static constexpr char32_t kDigits[] = {U'〇', U'一', U'二', U'三', U'四',
-                                           U'五', U'六', U'七', U'八', U'九'};
     static constexpr char32_t kUnits[] = {U'千', U'百', U'十'};
     std::string out;
     long rest = value;
@@ -65,12 +69,12 @@ std::string kanjiCounting(long value) {
             continue;
         }
         if (d > 1) {
-            appendUtf8(out, kDigits[d]);
+            appendUtf8(out, kKanjiNumerals[d]);
         }
         appendUtf8(out, kUnits[i]);
     }
     if (rest > 0) {
-        appendUtf8(out, kDigits[rest]);
+        appendUtf8(out, kKanjiNumerals[rest]);
     }
     return out;
 }
@@ -140,9 +144,7 @@ std::string listNumberText(long value, int numberFormat) {
     case kFullWidth:
     case kFullWidthDecimal:
         if (value >= 0) {
-            static constexpr char32_t kFull[] = {U'０', U'１', U'２', U'３', U'４',
-                                                 U'５', U'６', U'７', U'８', U'９'};
-            return eachDigit(value, kFull);
+            return eachDigit(value, kFullWidthDigits);
         }
         break;
     case kCircled:
@@ -155,9 +157,7 @@ std::string listNumberText(long value, int numberFormat) {
     case kKanji:
     case kKanjiTraditional2:
         if (value >= 0) {
-            static constexpr char32_t kDigits[] = {U'〇', U'一', U'二', U'三', U'四',
-                                                   U'五', U'六', U'七', U'八', U'九'};
-            return eachDigit(value, kDigits);
+            return eachDigit(value, kKanjiNumerals);
         }
         break;
     case kKanjiDigits:

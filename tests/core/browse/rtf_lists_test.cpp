@@ -49,12 +49,21 @@ std::string textOf(const std::string& rtf) {
     return readRtf(rtf).plainText();
 }
 
+// A document and the text it reads as, paragraphs apart by "\n".
+struct TextCase {
+    const char* what;
+    std::string rtf;
+    std::string text;
+};
+
+void expectTexts(const std::vector<TextCase>& cases) {
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(textOf(c.rtf), c.text) << c.what;
+    }
+}
+
 TEST(RtfLists, ParagraphsOfKnownListsAreLabelledFromTheTable) {
-    const struct {
-        const char* what;
-        std::string rtf;
-        const char* text;
-    } cases[] = {
+    expectTexts({
         {"bullets; the stale cached label is not shown",
          document({kBulletLevel}, "\\pard\\ls1\\ilvl0 {\\listtext o\\tab}one\\par"
                                   "{\\listtext o\\tab}two\\par\\pard after\\par"),
@@ -100,18 +109,11 @@ TEST(RtfLists, ParagraphsOfKnownListsAreLabelledFromTheTable) {
         {"the cached label may come before the paragraph names its list",
          document({kBulletLevel}, "{\\listtext\\pard\\plain o\\tab}\\pard\\ls1\\ilvl0 a\\par"),
          "•\ta"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(textOf(c.rtf), c.text) << c.what;
-    }
+    });
 }
 
 TEST(RtfLists, CachedLabelIsKeptWhereNoListIsKnown) {
-    const struct {
-        const char* what;
-        std::string rtf;
-        std::string text;
-    } cases[] = {
+    expectTexts({
         {"no list table", "{\\rtf1 \\pard\\ls1\\ilvl0 {\\listtext 1.\\tab}a\\par}", "1.\ta"},
         {"an instance the table lacks",
          document({kDecimalLevel}, "\\pard\\ls7 {\\listtext 3)\\tab}a\\par"), "3)\ta"},
@@ -125,10 +127,7 @@ TEST(RtfLists, CachedLabelIsKeptWhereNoListIsKnown) {
          "1.\t" + std::string(300, 'x') + "\ny"},
         {"a paragraph after the list", document({kDecimalLevel}, "\\pard\\ls1 a\\par\\pard b\\par"),
          "1.\ta\nb"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(textOf(c.rtf), c.text) << c.what;
-    }
+    });
 }
 
 // A bullet in a symbol font shows the character that font draws there.
