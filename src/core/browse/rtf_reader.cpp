@@ -5,6 +5,7 @@
 #include "core/imaging/metafile_symbols.h"
 
 #include <array>
+#include <climits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -464,6 +465,7 @@ private:
         const int p = static_cast<int>(param);
         const bool on = !hasParam || param != 0;
         if (state().dest == Destination::FontTable) {
+            symbolFontIndex_ = INT_MIN; // the table may change what a font is
             if (word == "f") {
                 // Entries past the limit are read as no font at all.
                 fontEntry_ = fonts_.size() < kMaxFonts || fonts_.count(p) ? p : -1;
@@ -743,6 +745,12 @@ private:
         if (state().hidden) {
             return;
         }
+        const metafile::SymbolFont symbols = currentSymbolFont();
+        if (metafile::mapsToUnicode(symbols)) {
+            // A symbol font's code is a picture, not a letter of a code page.
+            symbolCode(symbols, static_cast<unsigned char>(c));
+            return;
+        }
         const int cp = currentCodePage();
         if (cp != pendingCodePage_) {
             flush();
@@ -790,6 +798,12 @@ private:
             } else {
                 appendUtf8(out, 0xFFFD);
             }
+        } else if (const metafile::SymbolFont symbols = currentSymbolFont();
+                   unit >= 0xF020 && unit <= 0xF0FF && metafile::mapsToUnicode(symbols)) {
+            // The same codes, as a symbol font's private-use characters.
+            highSurrogate_ = 0;
+            symbolCode(symbols, unit);
+            return;
         } else {
             appendUtf8(out, unit);
         }
@@ -899,6 +913,32 @@ private:
         }
         flushBytes();
         return out;
+    }
+
+    // The symbol font text written now is in (None for a text font).
+    metafile::SymbolFont currentSymbolFont() {
+        const int font = state().effective().font;
+        const int index = font >= 0 ? font : defaultFont_;
+        if (index != symbolFontIndex_) {
+            // Looked up again only when the font changes.
+            symbolFontIndex_ = index;
+            const auto found = fonts_.find(index);
+            symbolFont_ =
+                found == fonts_.end()
+                    ? metafile::SymbolFont::None
+                    : metafile::symbolFont(fontName(found->second),
+                                           static_cast<std::uint8_t>(found->second.charset));
+        }
+        return symbolFont_;
+    }
+
+    void symbolCode(metafile::SymbolFont font, char32_t code) {
+        const char32_t shown = metafile::symbolCharacter(font, code);
+        if (shown != 0) {
+            std::string out;
+            appendUtf8(out, shown);
+            symbol(out);
+        }
     }
 
     int currentCodePage() const {
@@ -1085,6 +1125,8 @@ private:
     std::size_t cachedLabelBytes_ = 0;
     bool bodyStarted_ = false; // the paragraph's label (if any) is out
     long footnoteNumber_ = 0;
+    int symbolFontIndex_ = INT_MIN; // the font symbolFont_ is of
+    metafile::SymbolFont symbolFont_ = metafile::SymbolFont::None;
 
     std::string pending_;
     int pendingCodePage_ = 1252;

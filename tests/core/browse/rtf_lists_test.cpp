@@ -151,6 +151,19 @@ TEST(RtfLists, SymbolFontBulletsShowWhatTheFontDraws) {
     }
 }
 
+// Text in a symbol font is the characters the font draws, too.
+TEST(RtfReader, SymbolFontTextShowsWhatTheFontDraws) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\\rtf1{\\fonttbl{\\f0 Times;}{\\f3\\fcharset2 Symbol;}}a{\\f3 a\\'b7}\\par}", "aα•"},
+        {"{\\rtf1{\\fonttbl{\\f0 Times;}{\\f4 Wingdings;}}{\\f4 \\u-3929 ?\\u97 ?}b\\par}",
+         "\u25AAab"},
+        {"{\\rtf1\\deff3{\\fonttbl{\\f3\\fcharset2 Symbol;}}p\\par}", "π"},
+    };
+    for (const auto& [rtf, text] : cases) {
+        EXPECT_EQ(readRtf(rtf).plainText(), text) << rtf;
+    }
+}
+
 TEST(RtfLists, NumberFormats) {
     using namespace list_format;
     const struct {
