@@ -75,13 +75,15 @@ struct RtfListLevel {
 using RtfLabelPiece = std::variant<std::string, RtfListChar>;
 
 struct RtfLabel {
-    const RtfListLevel* level = nullptr;
+    const RtfListLevel* level = nullptr; // valid until the table next changes
     std::vector<RtfLabelPiece> pieces;
 };
 
 // The lists of a document and the counters of their paragraphs. It is fed
 // the words of the list tables as the reader meets them; every table is
 // bounded (lists, levels, instances, characters), whatever the file claims.
+// Each list instance (\lsN) counts its paragraphs on its own, even where two
+// instances share a list.
 class RtfListTable {
 public:
     static constexpr std::size_t kMaxLists = 1024;
