@@ -330,7 +330,12 @@ std::optional<RtfLabel> RtfListTable::nextLabel(int instance, int level) {
     const List& list = *listOf(instance);
     const Instance& override = instances_.at(instance);
     const auto at = static_cast<std::size_t>(level);
-    Counters& counters = counters_[instance];
+    // The instances of a list number on together; one that overrides a
+    // start restarts the numbering and keeps its own.
+    const bool restarts =
+        std::any_of(override.startAt.begin(), override.startAt.end(),
+                    [](const std::optional<long>& start) { return start.has_value(); });
+    Counters& counters = counters_[{restarts ? instance : list.id, restarts}];
     std::optional<long>& value = counters.value[at];
     value = value ? *value + 1 : startOf(list, override, at);
     for (std::size_t below = at + 1; below < kMaxLevels; ++below) {

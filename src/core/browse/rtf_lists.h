@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -82,8 +83,9 @@ struct RtfLabel {
 // The lists of a document and the counters of their paragraphs. It is fed
 // the words of the list tables as the reader meets them; every table is
 // bounded (lists, levels, instances, characters), whatever the file claims.
-// Each list instance (\lsN) counts its paragraphs on its own, even where two
-// instances share a list.
+// The instances (\lsN) of one list number their paragraphs together, but
+// for an instance that overrides a level's start: it restarts there and
+// counts on its own.
 class RtfListTable {
 public:
     static constexpr std::size_t kMaxLists = 1024;
@@ -135,7 +137,7 @@ private:
     std::map<int, Instance> instances_;
     Instance pending_;       // the \listoverride being read, before its \ls
     int pendingNumber_ = -1; // its \ls, once read
-    std::map<int, Counters> counters_;
+    std::map<std::pair<long, bool>, Counters> counters_; // by list id, or by instance if own
 };
 
 } // namespace harpoly

@@ -96,11 +96,15 @@ TEST(RtfLists, ParagraphsOfKnownListsAreLabelledFromTheTable) {
                   "{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls1}"
                   "{\\listoverride\\listid2\\listoverridecount0\\levelstartat7\\ls2}"),
          "5.\ta\n6.\tb\n7.\tc"},
-        {"two instances of one list count on their own",
-         document({kDecimalLevel}, "\\pard\\ls1 a\\par\\pard\\ls2 b\\par",
+        {"instances of one list number together, but for one that restarts",
+         document({kDecimalLevel},
+                  "\\pard\\ls1 a\\par\\pard\\ls2 b\\par\\pard\\ls3 c\\par"
+                  "\\pard\\ls1 d\\par\\pard\\ls3 e\\par",
                   "{\\listoverride\\listid1\\listoverridecount0\\ls1}"
-                  "{\\listoverride\\listid1\\listoverridecount0\\ls2}"),
-         "1.\ta\n1.\tb"},
+                  "{\\listoverride\\listid1\\listoverridecount0\\ls2}"
+                  "{\\listoverride\\listid1\\listoverridecount1"
+                  "{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls3}"),
+         "1.\ta\n2.\tb\n5.\tc\n3.\td\n6.\te"},
         {"an empty paragraph of a list counts and shows its label",
          document({kDecimalLevel}, "\\pard\\ls1 \\par\\ls1 b\\par"), "1.\t\n2.\tb"},
         {"a level without a number shows its text alone",
