@@ -160,6 +160,13 @@ void texts(Seeds& settings, Seeds& rtf, Seeds& text, Seeds& wildcard, Seeds& mou
             "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24 plain \\b bold\\b0 "
             "\\cf1 red\\par\\qc centre \\'82\\'a0\\line next{\\*\\unknown skipped}\\par}");
     rtf.add("{\\rtf1{\\pict\\pngblip 89504e47}{\\info{\\title t}}\\u12354?\\tab x}}}");
+    rtf.add("{\\rtf1\\ansi{\\fonttbl{\\f3\\fcharset2 Symbol;}}{\\*\\listtable{\\list"
+            "{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}"
+            "\\f3}{\\listlevel\\levelnfc2\\levelstartat3{\\leveltext\\'04\\'00.\\'01.;}"
+            "{\\levelnumbers\\'01\\'03;}}\\listid7}}{\\*\\listoverridetable{\\listoverride"
+            "\\listid7\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat2}\\ls1}}"
+            "\\pard\\ls1 {\\listtext o\\tab}a\\chftn{\\footnote\\chftn n}\\par\\ls1\\ilvl1 b\\par"
+            "{\\nonesttables c\\par}}");
     text.add("plain ASCII\nsecond line\n");
     text.add(std::string("\xEF\xBB\xBFUTF-8 with a mark \xE3\x81\x82"));
     text.add(std::string("\xFF\xFEh\0i\0", 6));

@@ -16,12 +16,13 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kBlue = 0x0000FF;
 
 // A 1600 x 1200 picture: white, a red rectangle over its left half and a blue
-// one over the bottom-right quarter.
+// one over the bottom-right quarter (without a pen, a rectangle fills a pixel
+// less than its box across and down, so each box reaches a pixel further).
 mf::Bytes twoRectangles() {
     mf::EmfBuilder emf(1600, 1200);
     emf.createPen(1, 5 /* PS_NULL */, 0, 0).select(1);
-    emf.createBrush(2, 0, kRed).select(2).rectangle(0, 0, 800, 1200);
-    emf.createBrush(3, 0, kBlue).select(3).rectangle(800, 600, 1600, 1200);
+    emf.createBrush(2, 0, kRed).select(2).rectangle(0, 0, 801, 1201);
+    emf.createBrush(3, 0, kBlue).select(3).rectangle(800, 600, 1601, 1201);
     return emf.finish();
 }
 

@@ -138,6 +138,8 @@ private slots:
     void hatchedBrushLeavesGapsWhenTransparent();
     void unknownFaceStandsInByItsName();
     void pictureDrawnAtOtherSizesStaysSharp();
+    void boxShapesLeaveOutTheirRightAndBottomPixels_data();
+    void boxShapesLeaveOutTheirRightAndBottomPixels();
     void thinLineLandsOnItsRoundedRow_data();
     void thinLineLandsOnItsRoundedRow();
     void exposedPartOnlyIsDrawn();
@@ -749,25 +751,124 @@ void MetafileRenderTest::hatchedBrushLeavesGapsWhenTransparent() {
 void MetafileRenderTest::pictureDrawnAtOtherSizesStaysSharp() {
     const Bytes file = filledWith(0xFF0000).rectangle(20, 20, 80, 60).finish();
     // Shrunk to half (fit mode) and enlarged four times: the rectangle's edges
-    // fall on the scaled pixels, with nothing blurred around them.
+    // fall on the scaled pixels, with nothing blurred around them (the fill
+    // of a shape without a pen ends a screen pixel inside the scaled box).
     const QImage half = render(file, 50, 50);
     QCOMPARE(half.pixel(10, 10), kRed);
-    QCOMPARE(half.pixel(39, 29), kRed);
+    QCOMPARE(half.pixel(38, 28), kRed);
     QCOMPARE(half.pixel(9, 10), kWhite);
     QCOMPARE(half.pixel(10, 9), kWhite);
-    QCOMPARE(half.pixel(40, 29), kWhite);
+    QCOMPARE(half.pixel(39, 28), kWhite);
+    QCOMPARE(half.pixel(38, 29), kWhite);
     const QImage big = render(file, 400, 400);
     QCOMPARE(big.pixel(80, 80), kRed);
     QCOMPARE(big.pixel(79, 80), kWhite);
-    QCOMPARE(big.pixel(319, 239), kRed);
-    QCOMPARE(big.pixel(320, 239), kWhite);
-    QCOMPARE(big.pixel(319, 240), kWhite);
+    QCOMPARE(big.pixel(318, 238), kRed);
+    QCOMPARE(big.pixel(319, 238), kWhite);
+    QCOMPARE(big.pixel(318, 239), kWhite);
 }
 
 // Drawn at another size, a one-pixel line's coordinate is scaled and then
 // rounded to the nearest row, as Windows does when it plays a picture into a
 // rectangle of another size: neither cut down to the row above nor moved a
 // further half pixel on.
+// The first and last pixel that is not white along a row or a column.
+QPair<int, int> inkSpan(const QImage& image, int at, bool alongRow) {
+    QPair<int, int> span{-1, -1};
+    const int n = alongRow ? image.width() : image.height();
+    for (int i = 0; i < n; ++i) {
+        const QRgb c = alongRow ? image.pixel(i, at) : image.pixel(at, i);
+        if (qGray(c) < 250) {
+            span.second = i;
+            if (span.first < 0) {
+                span.first = i;
+            }
+        }
+    }
+    return span;
+}
+
+using Span = QPair<int, int>;
+
+void MetafileRenderTest::boxShapesLeaveOutTheirRightAndBottomPixels_data() {
+    QTest::addColumn<Bytes>("file"); // a 100 x 100 picture
+    QTest::addColumn<int>("side");   // drawn this many pixels square
+    QTest::addColumn<int>("row");    // scanned across
+    QTest::addColumn<Span>("columns");
+    QTest::addColumn<int>("column"); // scanned down
+    QTest::addColumn<Span>("rows");
+
+    // The box 20..80 x 20..60: with a pen, the outline runs on its left and
+    // top pixels and on the last ones inside its right and bottom edges;
+    // without a pen the fill is a pixel narrower and shorter still.
+    const Bytes outlined = EmfBuilder(100, 100).rectangle(20, 20, 80, 60).finish();
+    const Bytes filled = filledWith(0xFF0000).rectangle(20, 20, 80, 60).finish();
+    QTest::newRow("rectangle, pen") << outlined << 100 << 40 << Span{20, 79} << 50 << Span{20, 59};
+    QTest::newRow("rectangle, no pen") << filled << 100 << 40 << Span{20, 78} << 50 << Span{20, 58};
+    QTest::newRow("rectangle given from its bottom right corner")
+        << EmfBuilder(100, 100).rectangle(80, 60, 20, 20).finish() << 100 << 40 << Span{20, 79}
+        << 50 << Span{20, 59};
+    // Drawn 1.3 times: the box lands on 26..104 x 26..78, and the pixel left
+    // out is one of the screen's, not 1.3 of them.
+    QTest::newRow("rectangle, pen, 1.3x")
+        << outlined << 130 << 52 << Span{26, 103} << 65 << Span{26, 77};
+    QTest::newRow("rectangle, no pen, 1.3x")
+        << filled << 130 << 52 << Span{26, 102} << 65 << Span{26, 76};
+    QTest::newRow("rectangle, no pen, twice")
+        << filled << 200 << 80 << Span{40, 158} << 100 << Span{40, 118};
+    QTest::newRow("ellipse, pen") << EmfBuilder(100, 100).ellipse(20, 20, 80, 60).finish() << 100
+                                  << 40 << Span{20, 79} << 50 << Span{20, 59};
+    QTest::newRow("ellipse, no pen") << filledWith(0xFF0000).ellipse(20, 20, 80, 60).finish() << 100
+                                     << 40 << Span{20, 78} << 50 << Span{20, 58};
+    QTest::newRow("round rectangle, no pen")
+        << filledWith(0xFF0000).record(kRoundRect, {20, 20, 80, 60, 10, 10}).finish() << 100 << 40
+        << Span{20, 78} << 50 << Span{20, 58};
+    // A text record written in GM_ADVANCED: the rectangles after it keep
+    // their right and bottom edges.
+    QTest::newRow("rectangle after an advanced-mode text")
+        << EmfBuilder(100, 100)
+               .record(84, {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+               .rectangle(20, 20, 80, 60)
+               .finish()
+        << 100 << 40 << Span{20, 80} << 50 << Span{20, 60};
+    // GDI+ records fill their whole box.
+    QTest::newRow("EMF+ ellipse") << EmfBuilder(100, 100)
+                                         .comment(EmfPlusRecords()
+                                                      .header(false)
+                                                      .record(0x400E, 0x8000,
+                                                              joined(words({0xFFFF0000u}),
+                                                                     floats({20, 20, 60, 40})))
+                                                      .comment())
+                                         .finish()
+                                  << 100 << 40 << Span{20, 79} << 50 << Span{20, 59};
+    // A WMF is always in the compatible mode.
+    QTest::newRow("WMF rectangle, pen")
+        << WmfBuilder(0, 0, 100, 100, 96).windowExt(100, 100).rectangle(20, 20, 80, 60).finish()
+        << 100 << 40 << Span{20, 79} << 50 << Span{20, 59};
+    QTest::newRow("WMF rectangle, no pen, 1.3x")
+        << WmfBuilder(0, 0, 100, 100, 96)
+               .windowExt(100, 100)
+               .createPen(5, 0, 0)
+               .select(0)
+               .createBrush(0, 0x0000FF)
+               .select(1)
+               .rectangle(20, 20, 80, 60)
+               .finish()
+        << 130 << 52 << Span{26, 102} << 65 << Span{26, 76};
+}
+
+void MetafileRenderTest::boxShapesLeaveOutTheirRightAndBottomPixels() {
+    QFETCH(Bytes, file);
+    QFETCH(int, side);
+    QFETCH(int, row);
+    QFETCH(Span, columns);
+    QFETCH(int, column);
+    QFETCH(Span, rows);
+    const QImage image = render(file, side, side);
+    QCOMPARE(inkSpan(image, row, true), columns);
+    QCOMPARE(inkSpan(image, column, false), rows);
+}
+
 void MetafileRenderTest::thinLineLandsOnItsRoundedRow_data() {
     QTest::addColumn<int>("y");    // of the line, in the 100 x 100 picture
     QTest::addColumn<int>("side"); // the picture drawn this many pixels square

@@ -1,13 +1,17 @@
 #include "core/browse/rtf_reader.h"
 
 #include "core/browse/charset_decode.h"
+#include "core/browse/rtf_lists.h"
+#include "core/imaging/metafile_symbols.h"
 
 #include <array>
+#include <climits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include <variant>
 
 namespace harpoly {
 
@@ -24,8 +28,35 @@ constexpr std::size_t kMaxFontNameBytes = 128;
 constexpr std::size_t kMaxFonts = 4096;
 // Distinct character formats a document keeps (real ones use a few dozen).
 constexpr std::size_t kMaxFormats = 65536;
+// A label a writer caches in \listtext is a number or a bullet and a tab.
+constexpr std::size_t kMaxCachedLabelBytes = 256;
 
-enum class Destination { Text, Skip, FontTable, ColourTable };
+enum class Destination {
+    Text,
+    Skip,
+    FontTable,
+    ColourTable,
+    ListTable,     // \listtable
+    ListInstances, // \listoverridetable
+    LevelText,     // a level's \leveltext
+    LevelNumbers,  // a level's \levelnumbers
+};
+
+// Where in the list tables a destination is.
+std::optional<RtfListTable::Part> listPart(Destination d) {
+    switch (d) {
+    case Destination::ListTable:
+        return RtfListTable::Part::Lists;
+    case Destination::ListInstances:
+        return RtfListTable::Part::Instances;
+    case Destination::LevelText:
+        return RtfListTable::Part::LevelText;
+    case Destination::LevelNumbers:
+        return RtfListTable::Part::LevelNumbers;
+    default:
+        return std::nullopt;
+    }
+}
 
 // The character format of a run.
 struct CharFormat {
@@ -65,6 +96,9 @@ struct GroupState {
     bool hidden = false;             // \v
     int ucSkip = 1;
     RtfAlignment alignment = RtfAlignment::Left;
+    int listInstance = 0;  // \lsN of the paragraph; 0: none
+    int listLevel = 0;     // \ilvlN
+    bool listText = false; // in \listtext: the label a writer cached
 
     // The format that text written now takes.
     CharFormat effective() const {
@@ -86,6 +120,7 @@ struct GroupState {
 struct Font {
     std::string name; // bytes as written, decoded when the entry ends
     int codePage = 0; // 0: the document's
+    int charset = 0;  // \fcharset
 };
 
 // An order of formats, for finding a document's one copy of each.
@@ -178,8 +213,8 @@ bool isSkippedDestination(std::string_view word) {
         "rxe",
         "nonshppict",
         "shpinst",
-        "listtable",
-        "listoverridetable",
+        "listname",
+        "nonesttables",
         "revtbl",
         "rsidtbl",
         "filetbl",
@@ -259,6 +294,9 @@ public:
             }
         }
         flush(); // text the document ends with may reach the budget too
+        if (!bodyStarted_ && !cachedLabel_.empty()) {
+            startBody(); // a label the document ends with
+        }
         doc_.shortened = doc_.shortened || limitReached_;
         if (store_->pieces.size() > paragraphStart_) {
             endParagraph();
@@ -383,10 +421,17 @@ private:
     }
 
     void controlWord(std::string_view word, bool hasParam, long param) {
-        // "\*" marks a destination that may be ignored; every one is.
+        // "\*" marks a destination that may be ignored; every one is but
+        // the list tables, which number the paragraphs of lists.
         if (starred_) {
             starred_ = false;
-            setDestination(Destination::Skip);
+            if (state().dest == Destination::Text && word == "listtable") {
+                setDestination(Destination::ListTable);
+            } else if (state().dest == Destination::Text && word == "listoverridetable") {
+                setDestination(Destination::ListInstances);
+            } else {
+                setDestination(Destination::Skip);
+            }
             return;
         }
         if (word == "bin") {
@@ -407,6 +452,12 @@ private:
             colourEntry_ = Colour{};
             return;
         }
+        if (state().dest == Destination::Text &&
+            (word == "listtable" || word == "listoverridetable")) {
+            setDestination(word == "listtable" ? Destination::ListTable
+                                               : Destination::ListInstances);
+            return;
+        }
         if (isSkippedDestination(word)) {
             setDestination(Destination::Skip);
             return;
@@ -414,6 +465,7 @@ private:
         const int p = static_cast<int>(param);
         const bool on = !hasParam || param != 0;
         if (state().dest == Destination::FontTable) {
+            symbolFontIndex_ = INT_MIN; // the table may change what a font is
             if (word == "f") {
                 // Entries past the limit are read as no font at all.
                 fontEntry_ = fonts_.size() < kMaxFonts || fonts_.count(p) ? p : -1;
@@ -422,6 +474,21 @@ private:
                 }
             } else if (word == "fcharset" && fontEntry_ >= 0) {
                 fonts_[fontEntry_].codePage = codePageOfCharset(p);
+                fonts_[fontEntry_].charset = p;
+            }
+            return;
+        }
+        if (const auto part = listPart(state().dest)) {
+            if (word == "u" && hasParam) {
+                unicode(param);
+            } else if (word == "uc") {
+                state().ucSkip = hasParam && param >= 0 ? p : 1;
+            } else if (*part == RtfListTable::Part::Lists && word == "leveltext") {
+                setDestination(Destination::LevelText);
+            } else if (*part == RtfListTable::Part::Lists && word == "levelnumbers") {
+                setDestination(Destination::LevelNumbers);
+            } else {
+                lists_.word(*part, word, hasParam, param);
             }
             return;
         }
@@ -464,8 +531,23 @@ private:
             paragraphMark();
         } else if (word == "line") {
             symbol("\n");
-        } else if (word == "tab" || word == "cell") {
+        } else if (word == "tab" || word == "cell" || word == "nestcell") {
             symbol("\t");
+        } else if (word == "listtext") {
+            flush();
+            state().listText = true;
+        } else if (word == "ls") {
+            state().listInstance = p;
+        } else if (word == "ilvl") {
+            state().listLevel = p;
+        } else if (word == "ftnstart" && hasParam) {
+            footnoteNumber_ = param - 1;
+        } else if (word == "chftn") {
+            // The automatic number of a footnote, where the body refers to
+            // it (the footnote's own copy is in its skipped text).
+            if (state().dest == Destination::Text) {
+                symbol(std::to_string(++footnoteNumber_)); // not shown when hidden
+            }
         } else if (word == "emdash") {
             symbol("\u2014");
         } else if (word == "endash") {
@@ -562,6 +644,8 @@ private:
         // Paragraph format.
         else if (word == "pard") {
             state().alignment = RtfAlignment::Left;
+            state().listInstance = 0;
+            state().listLevel = 0;
         } else if (word == "ql") {
             state().alignment = RtfAlignment::Left;
         } else if (word == "qc") {
@@ -649,10 +733,22 @@ private:
                 colourEntry_ = Colour{};
             }
             return;
+        case Destination::ListTable:
+        case Destination::ListInstances:
+        case Destination::LevelText:
+        case Destination::LevelNumbers:
+            lists_.byte(*listPart(state().dest), static_cast<unsigned char>(c));
+            return;
         case Destination::Text:
             break;
         }
         if (state().hidden) {
+            return;
+        }
+        const metafile::SymbolFont symbols = currentSymbolFont();
+        if (metafile::mapsToUnicode(symbols)) {
+            // A symbol font's code is a picture, not a letter of a code page.
+            symbolCode(symbols, static_cast<unsigned char>(c));
             return;
         }
         const int cp = currentCodePage();
@@ -684,6 +780,10 @@ private:
         }
         const auto unit = static_cast<char32_t>(value & 0xFFFF);
         skipCount_ = state().ucSkip;
+        if (const auto part = listPart(state().dest)) {
+            lists_.unicode(*part, unit);
+            return;
+        }
         if (state().dest != Destination::Text || state().hidden) {
             return;
         }
@@ -698,6 +798,12 @@ private:
             } else {
                 appendUtf8(out, 0xFFFD);
             }
+        } else if (const metafile::SymbolFont symbols = currentSymbolFont();
+                   unit >= 0xF020 && unit <= 0xF0FF && metafile::mapsToUnicode(symbols)) {
+            // The same codes, as a symbol font's private-use characters.
+            highSurrogate_ = 0;
+            symbolCode(symbols, unit);
+            return;
         } else {
             appendUtf8(out, unit);
         }
@@ -724,6 +830,9 @@ private:
             limitReached_ = true; // a paragraph past the budget
             return;
         }
+        if (!bodyStarted_) {
+            startBody(); // an empty paragraph of a list still has its label
+        }
         endParagraph();
     }
 
@@ -733,6 +842,103 @@ private:
         doc_.paragraphs.push_back(
             {RtfRuns(store_, paragraphStart_, pieces - paragraphStart_), state().alignment});
         paragraphStart_ = pieces;
+        bodyStarted_ = false;
+        cachedLabel_.clear();
+        cachedLabelBytes_ = 0;
+    }
+
+    // The paragraph's first text is due: its label goes first. A paragraph
+    // of a list the tables know is labelled from them (the writer's cached
+    // \listtext may be stale or in a font we map otherwise); any other shows
+    // the \listtext it has.
+    void startBody() {
+        bodyStarted_ = true;
+        const GroupState& s = state();
+        std::optional<RtfLabel> label;
+        if (s.listInstance > 0) {
+            label = lists_.nextLabel(s.listInstance, s.listLevel);
+        }
+        if (label) {
+            std::string text = labelText(*label);
+            if (!text.empty()) {
+                text += label->level->follow == 0 ? "\t" : label->level->follow == 1 ? " " : "";
+                appendRun(text, s.effective());
+            }
+        } else {
+            for (const CachedLabel& piece : cachedLabel_) {
+                appendRun(piece.text, piece.format);
+            }
+        }
+        cachedLabel_.clear();
+        cachedLabelBytes_ = 0;
+    }
+
+    // A label's characters: its numbers as they are, its level's text read
+    // in the level's font (a symbol font's bullet as the character it shows).
+    std::string labelText(const RtfLabel& label) {
+        const int fontIndex = label.level->font;
+        const auto font = fonts_.find(fontIndex);
+        metafile::SymbolFont symbols = metafile::SymbolFont::None;
+        int codePage = docCodePage_;
+        if (font != fonts_.end()) {
+            symbols = metafile::symbolFont(fontName(font->second),
+                                           static_cast<std::uint8_t>(font->second.charset));
+            codePage = font->second.codePage != 0 ? font->second.codePage : docCodePage_;
+        }
+        std::string out;
+        std::string bytes;
+        const auto flushBytes = [&] {
+            out += decodeBytes(codePage, bytes);
+            bytes.clear();
+        };
+        for (const RtfLabelPiece& piece : label.pieces) {
+            if (const auto* number = std::get_if<std::string>(&piece)) {
+                flushBytes();
+                out += *number;
+                continue;
+            }
+            const RtfListChar c = std::get<RtfListChar>(piece);
+            if (metafile::mapsToUnicode(symbols)) {
+                flushBytes();
+                const char32_t shown = metafile::symbolCharacter(symbols, c.value);
+                if (shown != 0) {
+                    appendUtf8(out, shown);
+                }
+            } else if (c.byte) {
+                bytes += static_cast<char>(c.value);
+            } else {
+                flushBytes();
+                appendUtf8(out, c.value);
+            }
+        }
+        flushBytes();
+        return out;
+    }
+
+    // The symbol font text written now is in (None for a text font).
+    metafile::SymbolFont currentSymbolFont() {
+        const int font = state().effective().font;
+        const int index = font >= 0 ? font : defaultFont_;
+        if (index != symbolFontIndex_) {
+            // Looked up again only when the font changes.
+            symbolFontIndex_ = index;
+            const auto found = fonts_.find(index);
+            symbolFont_ =
+                found == fonts_.end()
+                    ? metafile::SymbolFont::None
+                    : metafile::symbolFont(fontName(found->second),
+                                           static_cast<std::uint8_t>(found->second.charset));
+        }
+        return symbolFont_;
+    }
+
+    void symbolCode(metafile::SymbolFont font, char32_t code) {
+        const char32_t shown = metafile::symbolCharacter(font, code);
+        if (shown != 0) {
+            std::string out;
+            appendUtf8(out, shown);
+            symbol(out);
+        }
     }
 
     int currentCodePage() const {
@@ -753,6 +959,21 @@ private:
     }
 
     void appendText(std::string_view text) {
+        if (state().listText && !bodyStarted_ &&
+            cachedLabelBytes_ + text.size() <= kMaxCachedLabelBytes) {
+            // Kept aside until the paragraph shows whether its list is known.
+            // More than a label holds (a \listtext never closed) is text.
+            cachedLabelBytes_ += text.size();
+            cachedLabel_.push_back({std::string(text), state().effective()});
+            return;
+        }
+        if (!bodyStarted_) {
+            startBody();
+        }
+        appendRun(text, state().effective());
+    }
+
+    void appendRun(std::string_view text, const CharFormat& s) {
         if (textBytes_ + text.size() > maxText_) {
             // Decoding may have grown the bytes (up to three UTF-8 bytes
             // each): cut at the limit, at the start of a character.
@@ -766,7 +987,6 @@ private:
         if (text.empty()) {
             return;
         }
-        const CharFormat s = state().effective();
         RtfFormat format;
         const int fontIndex = s.font >= 0 ? s.font : defaultFont_;
         const auto font = fonts_.find(fontIndex);
@@ -894,6 +1114,19 @@ private:
     int fontEntry_ = -1;
     std::vector<Colour> colours_;
     Colour colourEntry_;
+
+    struct CachedLabel {
+        std::string text;
+        CharFormat format;
+    };
+
+    RtfListTable lists_;
+    std::vector<CachedLabel> cachedLabel_; // the paragraph's \listtext
+    std::size_t cachedLabelBytes_ = 0;
+    bool bodyStarted_ = false; // the paragraph's label (if any) is out
+    long footnoteNumber_ = 0;
+    int symbolFontIndex_ = INT_MIN; // the font symbolFont_ is of
+    metafile::SymbolFont symbolFont_ = metafile::SymbolFont::None;
 
     std::string pending_;
     int pendingCodePage_ = 1252;

@@ -131,7 +131,12 @@ struct RtfBudget {
 // ignored. Nesting depth is handled with an explicit stack (no recursion).
 // Associated character properties (\af, \afs, \ab, \ai, \aul, \astrike,
 // \acf, \aup, \adn) given after \loch, \hich, \dbch or \rtlch format the
-// text of that kind that follows; hidden text (\v) is left out.
+// text of that kind that follows; hidden text (\v) is left out. A paragraph
+// of a list that the list tables define (\lsN, \ilvlN) starts with the label
+// its level makes, numbered per list instance and level, and the label the
+// writer cached in \listtext is shown only for paragraphs of no known list;
+// footnote references (\chftn) show their numbers, 1, 2...; the fallback
+// text for readers without nested tables (\nonesttables) is skipped.
 // `\'hh` bytes are decoded in the document's code page (\ansicpg932 CP932,
 // \ansicpg1252 or plain \ansi CP1252, \fcharset128 fonts CP932). Reading
 // stops once the budget's text, runs or paragraphs have been produced (the

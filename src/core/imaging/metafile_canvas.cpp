@@ -157,6 +157,12 @@ void Canvas::scaleViewportExt(double xNum, double xDenom, double yNum, double yD
     }
 }
 
+void Canvas::setGraphicsMode(std::uint32_t mode) {
+    if (mode == 1 || mode == 2) {
+        dc_.advancedGraphics = mode == 2;
+    }
+}
+
 void Canvas::setWorldTransform(const Matrix& m) {
     if (!m.finite() || m.determinant() == 0) {
         return; // Windows refuses a transform that cannot be inverted
@@ -328,7 +334,7 @@ void Canvas::pushItem(ItemKind kind, std::uint32_t index, std::int32_t clip, Box
 }
 
 void Canvas::emitShape(const std::vector<Verb>& verbs, const std::vector<Point>& points, bool fill,
-                       bool stroke, const Style& style, RasterOp op) {
+                       bool stroke, const Style& style, RasterOp op, const Box* frame) {
     fill = fill && style.brush.style != BrushStyle::None;
     stroke = stroke && style.pen.style != PenStyle::None;
     if ((!fill && !stroke) || points.empty()) {
@@ -346,6 +352,10 @@ void Canvas::emitShape(const std::vector<Verb>& verbs, const std::vector<Point>&
     shape.fill = fill;
     shape.stroke = stroke;
     shape.op = op;
+    if (frame) {
+        shape.rightBottomExcluded = true;
+        shape.frame = *frame;
+    }
     const float margin = stroke ? style.pen.width + 2 : 1;
     out_.shapes.push_back(shape);
     pushItem(ItemKind::Shape, static_cast<std::uint32_t>(out_.shapes.size() - 1), dc_.clip,
@@ -396,7 +406,7 @@ void Canvas::figRect(double l, double t, double r, double b) {
     figClose();
 }
 
-void Canvas::drawFigure(bool fill, bool stroke) {
+void Canvas::drawFigure(bool fill, bool stroke, const LogicalBox* box) {
     if (figPoints_.empty()) {
         return;
     }
@@ -428,7 +438,15 @@ void Canvas::drawFigure(bool fill, bool stroke) {
     } else if (dc_.rop2 == 7) { // R2_XORPEN
         op = RasterOp::Xor;
     }
-    emitShape(figVerbs_, figPoints_, fill, stroke, currentStyle(), op);
+    // The box in picture pixels, where the mapping keeps its edges upright
+    // (a turned or sheared one needs the advanced mode anyway).
+    std::optional<Box> frame;
+    if (box && !dc_.advancedGraphics && matrix_.axisAligned()) {
+        const Point a = map({box->left, box->top});
+        const Point b = map({box->right, box->bottom});
+        frame = Box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    emitShape(figVerbs_, figPoints_, fill, stroke, currentStyle(), op, frame ? &*frame : nullptr);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -560,7 +578,8 @@ void Canvas::polyDraw(std::span<const DPoint> points, std::span<const std::uint8
 void Canvas::rectangle(double l, double t, double r, double b) {
     clearFigure();
     figRect(l, t, r, b);
-    drawFigure(true, true);
+    const LogicalBox box{l, t, r, b};
+    drawFigure(true, true, &box);
 }
 
 void Canvas::roundRect(double l, double t, double r, double b, double cornerW, double cornerH) {
@@ -588,7 +607,8 @@ void Canvas::roundRect(double l, double t, double r, double b, double cornerW, d
     figLine({l, t + ry});
     figArc(l + rx, t + ry, rx, ry, std::numbers::pi, half);
     figClose();
-    drawFigure(true, true);
+    const LogicalBox box{l, t, r, b};
+    drawFigure(true, true, &box);
 }
 
 void Canvas::ellipse(double l, double t, double r, double b) {
@@ -600,7 +620,8 @@ void Canvas::ellipse(double l, double t, double r, double b) {
     figMove({cx + rx, cy});
     figArc(cx, cy, rx, ry, 0, 2 * std::numbers::pi);
     figClose();
-    drawFigure(true, true);
+    const LogicalBox box{l, t, r, b};
+    drawFigure(true, true, &box);
 }
 
 void Canvas::arc(ArcKind kind, double l, double t, double r, double b, DPoint start, DPoint end) {
@@ -635,6 +656,7 @@ void Canvas::arc(ArcKind kind, double l, double t, double r, double b, DPoint st
         }
     }
     const DPoint from = ellipsePoint(cx, cy, rx, ry, t0);
+    const LogicalBox box{l, t, r, b};
     clearFigure();
     switch (kind) {
     case ArcKind::Arc:
@@ -653,14 +675,14 @@ void Canvas::arc(ArcKind kind, double l, double t, double r, double b, DPoint st
         figMove(from);
         figArc(cx, cy, rx, ry, t0, sweep);
         figClose();
-        drawFigure(true, true);
+        drawFigure(true, true, &box);
         break;
     case ArcKind::Pie:
         figMove({cx, cy});
         figLine(from);
         figArc(cx, cy, rx, ry, t0, sweep);
         figClose();
-        drawFigure(true, true);
+        drawFigure(true, true, &box);
         break;
     }
 }

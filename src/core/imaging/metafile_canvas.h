@@ -92,6 +92,10 @@ struct DcState {
     DPoint viewportOrg{0, 0};
     DPoint viewportExt{1, 1};
     Matrix world;
+    // GM_ADVANCED: rectangles, ellipses, chords and pies keep the right and
+    // bottom edges of their box, which GM_COMPATIBLE (the default, and the
+    // only mode of a WMF) leaves out.
+    bool advancedGraphics = false;
     std::int32_t clip = -1;
     DPoint position;
 };
@@ -131,6 +135,8 @@ public:
     void offsetViewportOrg(double x, double y);
     void scaleWindowExt(double xNum, double xDenom, double yNum, double yDenom);
     void scaleViewportExt(double xNum, double xDenom, double yNum, double yDenom);
+    // GM_COMPATIBLE 1, GM_ADVANCED 2; other values change nothing.
+    void setGraphicsMode(std::uint32_t mode);
     void setWorldTransform(const Matrix& m);
     // MWT_IDENTITY 1, MWT_LEFTMULTIPLY 2, MWT_RIGHTMULTIPLY 3, MWT_SET 4.
     void modifyWorldTransform(const Matrix& m, unsigned mode);
@@ -246,9 +252,17 @@ private:
     void figRectPicture(const Box& box, const Matrix& m);
     void clearFigure();
     // Draws the figure (or, inside a path bracket, adds it to the path).
-    void drawFigure(bool fill, bool stroke);
+    // `box`: the logical box a rectangle, ellipse, chord or pie was built on,
+    // whose right and bottom edges the compatible graphics mode leaves out.
+    struct LogicalBox {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+    };
+    void drawFigure(bool fill, bool stroke, const LogicalBox* box = nullptr);
     void emitShape(const std::vector<Verb>& verbs, const std::vector<Point>& points, bool fill,
-                   bool stroke, const Style& style, RasterOp op);
+                   bool stroke, const Style& style, RasterOp op, const Box* frame = nullptr);
     bool appendPath(const std::vector<Verb>& verbs, const std::vector<Point>& points,
                     PathSpan& span);
     void pushItem(ItemKind kind, std::uint32_t index, std::int32_t clip, Box bounds);

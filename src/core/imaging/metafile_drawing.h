@@ -141,6 +141,12 @@ struct Shape {
     bool fill = false;            // with the brush (open figures are closed for the fill)
     bool stroke = false;          // with the pen
     RasterOp op = RasterOp::Copy; // Copy, Xor or InvertDest
+    // Drawn as Windows' compatible graphics mode draws a rectangle, ellipse,
+    // chord or pie: the figure was built on the box `frame` (picture pixels)
+    // and leaves out the right column and bottom row of device pixels of it,
+    // wherever the picture is drawn (withoutRightBottomEdge).
+    bool rightBottomExcluded = false;
+    Box frame;
 };
 
 enum class HAlign : std::uint8_t { Left, Centre, Right };

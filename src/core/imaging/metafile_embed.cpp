@@ -164,6 +164,12 @@ void Canvas::embed(const Metafile& inner, const Matrix& toPicture, const Box* sh
     for (Shape s : in.shapes) {
         s.path = moveSpan(s.path);
         s.style += firstStyle;
+        // The box whose right and bottom edges are left out goes along; a
+        // turned box has no right or bottom edge to leave out.
+        if (s.rightBottomExcluded) {
+            s.rightBottomExcluded = toPicture.axisAligned();
+            s.frame = mapBox(toPicture, s.frame);
+        }
         out_.shapes.push_back(s);
     }
     const auto firstText = static_cast<std::uint32_t>(out_.texts.size());

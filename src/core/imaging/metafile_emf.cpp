@@ -428,6 +428,15 @@ private:
         canvas_.bitmap(x, y, w, h, index, srcX, top, srcW, srcH, rasterOpWithSource(rop));
     }
 
+    // EMF has no record of its own for the graphics mode; the text records
+    // carry the mode the device context was in when they were written, and
+    // it stays in force for the shapes that follow.
+    void graphicsModeOfText() {
+        if (fits(24, 4)) {
+            canvas_.setGraphicsMode(u32(24));
+        }
+    }
+
     // An EMRTEXT at `at`; `wide` for UTF-16 strings.
     void textAt(std::size_t at, bool wide) {
         if (!fits(at, 24)) {
@@ -829,10 +838,12 @@ private:
             break;
         case kExtTextOutA:
         case kExtTextOutW:
+            graphicsModeOfText();
             textAt(36, type == kExtTextOutW);
             break;
         case kPolyTextOutA:
         case kPolyTextOutW: {
+            graphicsModeOfText();
             const std::uint32_t strings = u32(36);
             for (std::uint32_t i = 0; i < strings && fits(40 + 40 * std::size_t{i}, 40); ++i) {
                 textAt(40 + 40 * std::size_t{i}, type == kPolyTextOutW);
@@ -840,6 +851,7 @@ private:
             break;
         }
         case kSmallTextOut:
+            graphicsModeOfText();
             smallTextOut();
             break;
         case kGradientFill:

@@ -1130,6 +1130,10 @@ bool EmfPlusPlayer::playComment(std::span<const std::uint8_t> data) {
     }
     State& s = *s_;
     s.getDc = false;
+    // GDI+ draws rectangles and ellipses on their whole box; the EMF records
+    // around the comment keep the graphics mode they had.
+    const bool advancedBefore = s.canvas.dc().advancedGraphics;
+    s.canvas.setGraphicsMode(2);
     std::size_t pos = 4;
     while (pos + 12 <= data.size() && !s.canvas.full()) {
         ByteReader head(data.subspan(pos, 12));
@@ -1151,6 +1155,7 @@ bool EmfPlusPlayer::playComment(std::span<const std::uint8_t> data) {
         s.play(type);
         pos += size;
     }
+    s.canvas.setGraphicsMode(advancedBefore ? 2 : 1);
     return true;
 }
 

@@ -25,6 +25,33 @@ bool Matrix::finite() const {
            std::isfinite(dx) && std::isfinite(dy);
 }
 
+namespace {
+
+// Along one axis (device = a * picture + shift): the scale about the box's
+// low device edge that moves its high device edge one pixel nearer, and the
+// picture coordinate of that low edge.
+void pullInOnePixel(double from, double to, double a, double shift, double& scale, double& origin) {
+    const double p = a * from + shift;
+    const double q = a * to + shift;
+    const double low = std::min(p, q);
+    const double span = std::abs(q - p);
+    scale = span > 1 ? (span - 1) / span : 0;
+    origin = (low - shift) / a;
+}
+
+} // namespace
+
+Matrix withoutRightBottomEdge(double left, double top, double right, double bottom,
+                              const Matrix& toDevice) {
+    if (!toDevice.axisAligned() || !toDevice.finite() || toDevice.m11 == 0 || toDevice.m22 == 0) {
+        return Matrix{};
+    }
+    double kx = 1, ky = 1, ox = 0, oy = 0;
+    pullInOnePixel(left, right, toDevice.m11, toDevice.dx, kx, ox);
+    pullInOnePixel(top, bottom, toDevice.m22, toDevice.dy, ky, oy);
+    return Matrix{kx, 0, 0, ky, ox * (1 - kx), oy * (1 - ky)};
+}
+
 DPoint ellipsePoint(double cx, double cy, double rx, double ry, double t) {
     return {cx + rx * std::cos(t), cy + ry * std::sin(t)};
 }

@@ -55,6 +55,16 @@ DPoint ellipsePoint(double cx, double cy, double rx, double ry, double t);
 void appendArcSegments(std::vector<ArcSegment>& out, double cx, double cy, double rx, double ry,
                        double t0, double sweep);
 
+// Windows' compatible graphics mode leaves the right column and the bottom
+// row of device pixels out of a rectangle, ellipse, chord or pie: the map (of
+// picture pixels onto themselves) that pulls the right and bottom edges of
+// the box (left, top, right, bottom) one device pixel in and keeps its left
+// and top edges, where `toDevice` puts picture pixels on the device. Boxes a
+// pixel or less across collapse onto their left or top edge. The identity
+// when `toDevice` turns or shears the picture.
+Matrix withoutRightBottomEdge(double left, double top, double right, double bottom,
+                              const Matrix& toDevice);
+
 // The parameter of the point where the ray from the ellipse's centre through
 // (px, py) meets it.
 double radialParameter(double cx, double cy, double rx, double ry, double px, double py);

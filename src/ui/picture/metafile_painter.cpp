@@ -1,5 +1,7 @@
 #include "ui/picture/metafile_painter.h"
 
+#include "core/imaging/metafile_geometry.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -774,6 +776,16 @@ private:
         if (!polygon) {
             path = toPath(shape.path, rule);
         }
+        if (shape.rightBottomExcluded) {
+            const QTransform edges = withoutRightBottomEdge(shape.frame);
+            if (polygon) {
+                for (QPointF& p : *polygon) {
+                    p = edges.map(p);
+                }
+            } else {
+                *path = edges.map(*path);
+            }
+        }
         // A wide pen is drawn with the fill in one go; a thin one sits on
         // pixel centres, as Windows draws a one-pixel line on the pixels of
         // its coordinates, so it is drawn half a pixel further on.
@@ -818,6 +830,18 @@ private:
         } else {
             p_.drawPath(path->translated(shift));
         }
+    }
+
+    // The shape of a box whose right column and bottom row of device pixels
+    // are left out (as Windows' compatible graphics mode draws rectangles
+    // and ellipses), at the size the picture is drawn at now.
+    QTransform withoutRightBottomEdge(const mf::Box& frame) const {
+        const QTransform d =
+            toTarget_ * QTransform::fromScale(devicePixelRatio_, devicePixelRatio_);
+        const mf::Matrix m = mf::withoutRightBottomEdge(
+            frame.left, frame.top, frame.right, frame.bottom,
+            mf::Matrix{d.m11(), d.m12(), d.m21(), d.m22(), d.dx(), d.dy()});
+        return QTransform(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
     }
 
     // Windows draws a one-pixel line up to its end point, not on it: a chart

@@ -386,6 +386,10 @@ TEST(EmfPlus, MetafileImagesDrawTheirDrawingInPlace) {
             readMetafile(drawnAt(inner, 0x401A, join(source, floats({20, 30, 50, 50}))));
         ASSERT_EQ(m.drawing.shapes.size(), 1u);
         expectBox(pathBox(m, m.drawing.shapes[0].path), 25, 35, 45, 55);
+        // The inner EMF's rectangle still leaves out its right and bottom
+        // edges, of the box where it lands.
+        EXPECT_TRUE(m.drawing.shapes[0].rightBottomExcluded);
+        expectBox(m.drawing.shapes[0].frame, 25, 35, 45, 55);
         ASSERT_EQ(m.drawing.items.size(), 1u);
         const mf::ClipStep& clip = m.drawing.clips.at(m.drawing.items[0].clip);
         expectBox(pathBox(m, clip.path), 20, 30, 70, 80);
@@ -397,6 +401,8 @@ TEST(EmfPlus, MetafileImagesDrawTheirDrawingInPlace) {
             inner, 0x401B, join(source, join(u32s({3}), floats({100, 0, 0, 0, 100, 100})))));
         ASSERT_EQ(m.drawing.shapes.size(), 1u);
         expectBox(pathBox(m, m.drawing.shapes[0].path), 50, 10, 90, 50);
+        EXPECT_TRUE(m.drawing.shapes[0].rightBottomExcluded);
+        expectBox(m.drawing.shapes[0].frame, 50, 10, 90, 50);
     }
     {
         SCOPED_TRACE("a metafile image inside a metafile image");

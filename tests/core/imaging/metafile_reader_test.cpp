@@ -5,6 +5,7 @@
 // checked pixel by pixel in tests/ui/metafile_render_test.cpp.
 
 #include "core/errors.h"
+#include "core/imaging/metafile_geometry.h"
 #include "core/imaging/metafile_objects.h"
 #include "core/imaging/metafile_reader.h"
 #include "imaging/metafile_builder.h"
@@ -489,6 +490,133 @@ TEST(MetafileMapping, ArcsRunAnticlockwiseUnlessToldOtherwise) {
 }
 
 // ---------------------------------------------------------------- objects and state
+
+// Windows' compatible graphics mode (the default, and all a WMF knows) leaves
+// the right and bottom edges out of rectangles, ellipses, chords and pies; an
+// EMF text record written in the advanced mode says the device context is in
+// it from then on, as saved and restored with it; GDI+ records never leave
+// them out. The painter does the leaving out at the size it draws at.
+TEST(MetafileShapes, CompatibleModeBoxesLoseTheirRightAndBottomEdges) {
+    constexpr std::uint32_t kPolygon16 = 86;
+    const auto emf = [](const std::function<void(EmfBuilder&)>& records) {
+        EmfBuilder e(100, 100);
+        records(e);
+        return e.finish();
+    };
+    const auto advanced = [](EmfBuilder& e) {
+        e.record(84, {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool excluded;
+        mf::Box frame;
+    };
+    const Case cases[] = {
+        {"EMF rectangle",
+         emf([](EmfBuilder& e) { e.rectangle(20, 20, 80, 60); }),
+         true,
+         {20, 20, 80, 60}},
+        {"box given from its bottom right corner",
+         emf([](EmfBuilder& e) { e.rectangle(80, 60, 20, 20); }),
+         true,
+         {20, 20, 80, 60}},
+        {"ellipse, in picture pixels",
+         emf([](EmfBuilder& e) { e.setWorldTransform(2, 0, 0, 1, 0, 0).ellipse(10, 20, 40, 60); }),
+         true,
+         {20, 20, 80, 60}},
+        {"a turned box cannot lose an edge",
+         emf([](EmfBuilder& e) {
+             e.setWorldTransform(0, 1, -1, 0, 100, 0).rectangle(20, 20, 80, 60);
+         }),
+         false,
+         {}},
+        {"polygons keep every edge",
+         emf([&](EmfBuilder& e) {
+             e.poly(kPolygon16, {{20, 20}, {80, 20}, {80, 60}});
+         }),
+         false,
+         {}},
+        {"after an advanced-mode text",
+         emf([&](EmfBuilder& e) {
+             advanced(e);
+             e.rectangle(20, 20, 80, 60);
+         }),
+         false,
+         {}},
+        {"restore brings back the compatible mode",
+         emf([&](EmfBuilder& e) {
+             e.record(kSaveDc, {});
+             advanced(e);
+             e.record(kRestoreDc, {-1}).rectangle(20, 20, 80, 60);
+         }),
+         true,
+         {20, 20, 80, 60}},
+        {"EMF+ ellipse",
+         emf([](EmfBuilder& e) {
+             e.comment(
+                 EmfPlusRecords()
+                     .header(false)
+                     .record(0x400E, 0x8000, joined(words({0xFFFF0000u}), floats({20, 20, 60, 40})))
+                     .comment());
+         }),
+         false,
+         {}},
+        {"EMF rectangle after a dual file's EMF+ records",
+         emf([](EmfBuilder& e) {
+             e.comment(EmfPlusRecords().header(true).comment()).rectangle(20, 20, 80, 60);
+         }),
+         true,
+         {20, 20, 80, 60}},
+        {"WMF rectangle",
+         WmfBuilder(0, 0, 100, 100, 96).windowExt(100, 100).rectangle(20, 20, 80, 60).finish(),
+         true,
+         {20, 20, 80, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = read(c.file);
+        ASSERT_EQ(m.drawing.shapes.size(), 1u);
+        const mf::Shape& shape = m.drawing.shapes[0];
+        EXPECT_EQ(shape.rightBottomExcluded, c.excluded);
+        if (c.excluded) {
+            expectBox(shape.frame, c.frame.left, c.frame.top, c.frame.right, c.frame.bottom);
+        }
+    }
+}
+
+// Where the pulled-in box lands on the device, however the picture is put
+// there: its left and top device edges stay, its right and bottom ones come
+// a device pixel in.
+TEST(MetafileShapes, TheEdgeLeftOutIsADevicePixel) {
+    struct Case {
+        const char* name;
+        mf::Matrix toDevice;
+        double box[4];      // picture pixels
+        double onDevice[4]; // the box's corners mapped, then put on the device
+    };
+    const Case cases[] = {
+        {"own size", {}, {20, 20, 80, 60}, {20, 20, 79, 59}},
+        {"1.3 times", {1.3, 0, 0, 1.3, 0, 0}, {20, 20, 80, 60}, {26, 26, 103, 77}},
+        {"mirrored left to right", {-1, 0, 0, 1, 100, 0}, {20, 20, 80, 60}, {79, 20, 20, 59}},
+        {"mirrored top to bottom", {1, 0, 0, -2, 0, 200}, {20, 20, 80, 60}, {20, 159, 79, 80}},
+        {"a pixel wide collapses onto its left edge", {}, {20, 20, 21, 60}, {20, 20, 20, 59}},
+        {"turned: left alone", {0, 1, -1, 0, 0, 0}, {20, 20, 80, 60}, {-20, 20, -60, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mf::Matrix pull =
+            mf::withoutRightBottomEdge(c.box[0], c.box[1], c.box[2], c.box[3], c.toDevice);
+        const mf::DPoint a =
+            c.toDevice.map(pull.map(c.box[0], c.box[1]).x, pull.map(c.box[0], c.box[1]).y);
+        const mf::DPoint b =
+            c.toDevice.map(pull.map(c.box[2], c.box[3]).x, pull.map(c.box[2], c.box[3]).y);
+        EXPECT_NEAR(a.x, c.onDevice[0], 1e-9);
+        EXPECT_NEAR(a.y, c.onDevice[1], 1e-9);
+        EXPECT_NEAR(b.x, c.onDevice[2], 1e-9);
+        EXPECT_NEAR(b.y, c.onDevice[3], 1e-9);
+    }
+}
 
 TEST(MetafileState, ObjectsSavedStatesAndBadIndexes) {
     const Metafile m = read(EmfBuilder(100, 100)

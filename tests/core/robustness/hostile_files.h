@@ -190,7 +190,7 @@ inline Bytes crowdedSections(std::uint32_t groups) {
     for (std::uint32_t i = 0; i + 1 < sections; ++i) {
         const std::size_t at = table + 40 * i;
         set32(file, at + 8, 0x1000);
-        set32(file, at + 12, 0x100000 + i * 0x1000);
+        set32(file, at + 12, 0x10000 + i * 0x1000);
         set32(file, at + 16, 0x200);
         set32(file, at + 20, 0);
     }
@@ -255,6 +255,37 @@ inline std::string richOneParagraph() {
     std::string rtf = "{\\rtf1\\ansi ";
     while (rtf.size() < (16u << 20) - 16) {
         rtf += "word word word word word word word word word word word word word word ";
+    }
+    return rtf + "}";
+}
+
+// Rich text whose list tables claim 10,000 lists of nine levels and as
+// many instances, then 16 MiB of paragraphs at the deepest level, each level
+// numbering with all those above it.
+inline std::string richListTables() {
+    std::string level = "{\\listlevel\\levelnfc3\\levelstartat1{\\leveltext\\'09";
+    std::string numbers;
+    for (int i = 0; i < 9; ++i) {
+        level += "\\'0" + std::to_string(i);
+        numbers += "\\'0" + std::to_string(i + 1);
+    }
+    level += ";}{\\levelnumbers" + numbers + ";}\\f1}";
+    std::string rtf = "{\\rtf1\\ansi{\\*\\listtable";
+    for (int list = 1; list <= 10000; ++list) {
+        rtf += "{\\list";
+        for (int i = 0; i < 9; ++i) {
+            rtf += level;
+        }
+        rtf += "\\listid" + std::to_string(list) + "}";
+    }
+    rtf += "}{\\*\\listoverridetable";
+    for (int list = 1; list <= 10000; ++list) {
+        rtf += "{\\listoverride\\listid" + std::to_string(list) + "\\listoverridecount0\\ls" +
+               std::to_string(list) + "}";
+    }
+    rtf += "}";
+    while (rtf.size() < (16u << 20) - 16) {
+        rtf += "\\pard\\ls1\\ilvl8 a\\par";
     }
     return rtf + "}";
 }

@@ -89,6 +89,18 @@ std::vector<Row> hostileRows() {
                     (doc.shortened ? " shortened" : "");
          },
          "1 300000 shortened"},
+        {"an RTF whose list tables claim 10,000 lists, then paragraphs of nine numbers",
+         [](const ScratchFolder& dir) { dir.write("lists.rtf", richListTables()); },
+         [](const ScratchFolder& dir) {
+             TextLoader loader(dir.path() + "lists.rtf");
+             const RtfDocument& doc = loader.document();
+             return std::to_string(doc.paragraphs.size()) + " " +
+                    std::string(doc.paragraphs.at(0).runs.textOf(0)) + " " +
+                    std::string(doc.paragraphs.back().runs.textOf(0)) +
+                    (doc.shortened ? " shortened" : "");
+         },
+         // Letters past eight rounds (AAAAAAAA) are written as numbers.
+         "50000 AAAAAAAAA\ta AAAAAAAA50000\ta shortened"},
         {"an icon whose PNG image carries 999 compressed text chunks",
          [](const ScratchFolder& dir) {
              icon_test::Image image{16, 16, 32, pngFile(16, 16, 16, 999, 8u << 20)};
