@@ -13,7 +13,8 @@ that a second run (after a change) reuses them.
 
 Per format it prints: files; drawn; refused; blank where the reference is not;
 size agreement with the reference (within 1 px); median and 90th percentile of
-the RMSE (0..1, RGB on white) after shrinking both pictures 4x; the preview's
+the RMSE (0..1, RGB on white) after shrinking both pictures 4x (and, on a line
+of its own, the same with ours moved by the best whole pixel); the preview's
 total time. For rich text: files whose visible characters equal the
 reference's, in order, and the characters missing or added over all files.
 """
@@ -153,7 +154,28 @@ def compare(own_png, ref_png, ref_size):
     a = on_white(shrunk(ours.convert("RGBA"), size))
     b = on_white(shrunk(ref.convert("RGBA"), size))
     rmse = float(numpy.sqrt(numpy.mean((a - b) ** 2)))
-    return blank(a), blank(b), agree, rmse
+    return blank(a), blank(b), agree, rmse, shifted_rmse(ours, ref, size, b) if agree else rmse
+
+
+def shifted_rmse(ours, ref, size, ref_shrunk):
+    """The smallest RMSE after the 4x shrink with ours moved by at most one
+    whole pixel across and down. It tells a picture drawn on another pixel
+    grid (LibreOffice fills a rectangle from 10 to 30 on columns 9-28,
+    Windows on 10-28) from one drawn differently; the table's median and p90
+    stay the plain comparison."""
+    if ours.size != ref.size:
+        return float(numpy.sqrt(numpy.mean((on_white(shrunk(ours.convert("RGBA"), size)) -
+                                            ref_shrunk) ** 2)))
+    best = None
+    source = ours.convert("RGBA")
+    for dx in (-1, 0, 1):
+        for dy in (-1, 0, 1):
+            moved = Image.new("RGBA", source.size, (255, 255, 255, 0))
+            moved.paste(source, (dx, dy))
+            a = on_white(shrunk(moved, size))
+            value = float(numpy.sqrt(numpy.mean((a - ref_shrunk) ** 2)))
+            best = value if best is None else min(best, value)
+    return best
 
 
 def visible(text):
@@ -190,7 +212,7 @@ def main():
         results[int(n)] = (status, int(width), int(height), float(ms))
 
     table = {k: {"files": 0, "drawn": 0, "refused": 0, "blank": 0, "sized": 0, "compared": 0,
-                 "rmse": [], "ms": 0.0, "equal": 0, "missing": 0, "added": 0, "worst": []}
+                 "rmse": [], "shifted": [], "ms": 0.0, "equal": 0, "missing": 0, "added": 0, "worst": []}
              for k in ORDER}
     for n, path in enumerate(files):
         kind = kind_of(path)
@@ -225,12 +247,13 @@ def main():
         if os.path.exists(size_file):
             with open(size_file) as f:
                 ref_size = tuple(int(v) for v in f.read().split())
-        ours_blank, ref_blank, agree, rmse = compare(os.path.join(outdir, f"{n}.own.png"), ref,
-                                                     ref_size)
+        ours_blank, ref_blank, agree, rmse, shifted = compare(
+            os.path.join(outdir, f"{n}.own.png"), ref, ref_size)
         row["compared"] += 1
         row["blank"] += ours_blank and not ref_blank
         row["sized"] += agree
         row["rmse"].append(rmse)
+        row["shifted"].append(shifted)
         row["worst"].append((rmse, os.path.relpath(path, corpus)))
 
     print("format  files  drawn  refused  compared  blank*  size=  median  p90     time(ms)")
@@ -248,6 +271,12 @@ def main():
               f"{statistics.median(row['rmse']) if row['rmse'] else float('nan'):.4f}  "
               f"{percentile(row['rmse'], 0.9):.4f}  {row['ms']:9.1f}")
     print("(blank*: blank where the reference is not; size=: within 1 px of the reference)")
+    for kind in ("EMF", "WMF"):
+        row = table[kind]
+        if row["shifted"]:
+            print(f"{kind}: with ours moved by the best whole pixel (at most 1 across and down): "
+                  f"median {statistics.median(row['shifted']):.4f}, "
+                  f"p90 {percentile(row['shifted'], 0.9):.4f}")
     if os.environ.get("CORPUS_WORST"):
         for kind in ORDER:
             worst = sorted(table[kind]["worst"], reverse=True)[:int(os.environ["CORPUS_WORST"])]

@@ -69,7 +69,7 @@ def main():
         if os.path.exists(size_file):
             with open(size_file) as f:
                 ref_size = tuple(int(v) for v in f.read().split())
-        ours_blank, ref_blank, agree, rmse = corpus_check.compare(own, ref, ref_size)
+        ours_blank, ref_blank, agree, rmse, _ = corpus_check.compare(own, ref, ref_size)
         note = ("BLANK " if ours_blank and not ref_blank else "") + ("" if agree else "SIZE ")
         ours_size = Image.open(own).size
         rows.append((rmse, name, note, f"{ours_size[0]}x{ours_size[1]}/{ref_size[0]}x{ref_size[1]}",
