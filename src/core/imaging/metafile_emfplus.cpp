@@ -275,8 +275,8 @@ struct EmfPlusPlayer::State {
             return Brush{BrushStyle::Solid, Colour(field)};
         }
         if (const PlusBrush* b = object<PlusBrush>(field)) {
-            if (b->shading) {
-                shadingOf = &*b->shading;
+            if (b->shading || b->pathGradient) {
+                shadingOf = b;
                 shadingSlot = field;
             }
             return b->brush;
@@ -284,9 +284,9 @@ struct EmfPlusPlayer::State {
         return std::nullopt;
     }
 
-    // The gradient or texture of the last brush object fillBrush() found,
-    // and the slot it came from; nullptr for a plain brush.
-    const Shading* shadingOf = nullptr;
+    // The brush object with a gradient or texture that fillBrush() found
+    // last, and the slot it came from; nullptr for a plain brush.
+    const PlusBrush* shadingOf = nullptr;
     std::uint32_t shadingSlot = 0;
     // Each object stored gets a new number, so that a shading added to the
     // drawing is used again while its object and the transform stay.
@@ -299,8 +299,9 @@ struct EmfPlusPlayer::State {
     } lastShading;
 
     // The shading of the brush in picture pixels, added to the drawing once
-    // for each object and transform.
-    std::int32_t shadingIndex(const Shading& shading, std::uint64_t object) {
+    // for each object and transform (a path gradient's image made then, at
+    // the size it takes in the picture).
+    std::int32_t shadingIndex(const PlusBrush& brush, std::uint64_t object) {
         const Matrix& now = canvas.toPicture();
         const LastShading& last = lastShading;
         if (last.index >= 0 && last.object == object && last.toPicture.m11 == now.m11 &&
@@ -309,9 +310,14 @@ struct EmfPlusPlayer::State {
             last.toPicture.dy == now.dy) {
             return last.index;
         }
-        Shading mapped = shading;
-        setShadingMatrix(mapped, shadingMatrix(shading).then(now));
-        lastShading = {object, now, canvas.addShading(std::move(mapped))};
+        std::optional<Shading> mapped;
+        if (brush.pathGradient) {
+            mapped = pathGradientShading(*brush.pathGradient, now, canvas);
+        } else if (brush.shading) {
+            mapped = *brush.shading;
+            setShadingMatrix(*mapped, shadingMatrix(*brush.shading).then(now));
+        }
+        lastShading = {object, now, mapped ? canvas.addShading(std::move(*mapped)) : -1};
         return lastShading.index;
     }
 
@@ -323,6 +329,9 @@ struct EmfPlusPlayer::State {
         }
         if (brush.shading < 0 && brush.style == BrushStyle::Shaded) {
             brush.style = BrushStyle::Solid;
+            if (shadingOf && shadingOf->pathGradient) {
+                brush.colour = 0; // a boundary without area, or no pixels left: nothing
+            }
         }
         DcState& dc = canvas.dc();
         dc.brush = brush;
