@@ -292,23 +292,28 @@ struct EmfPlusPlayer::State {
     // drawing is used again while its object and the transform stay.
     std::uint64_t objectsStored = 0;
     std::array<std::uint64_t, kObjectSlots> objectNumber{};
-    struct LastShading {
+    // The shadings made last, so that fills that take turns with a few
+    // brushes (each path gradient an image) reuse them.
+    struct MadeShading {
         std::uint64_t object = 0;
         Matrix toPicture;
         std::int32_t index = -1;
-    } lastShading;
+    };
+    std::array<MadeShading, 8> madeShadings{};
+    std::size_t nextMadeShading = 0;
 
     // The shading of the brush in picture pixels, added to the drawing once
     // for each object and transform (a path gradient's image made then, at
     // the size it takes in the picture).
     std::int32_t shadingIndex(const PlusBrush& brush, std::uint64_t object) {
         const Matrix& now = canvas.toPicture();
-        const LastShading& last = lastShading;
-        if (last.index >= 0 && last.object == object && last.toPicture.m11 == now.m11 &&
-            last.toPicture.m12 == now.m12 && last.toPicture.m21 == now.m21 &&
-            last.toPicture.m22 == now.m22 && last.toPicture.dx == now.dx &&
-            last.toPicture.dy == now.dy) {
-            return last.index;
+        for (const MadeShading& made : madeShadings) {
+            if (made.index >= 0 && made.object == object && made.toPicture.m11 == now.m11 &&
+                made.toPicture.m12 == now.m12 && made.toPicture.m21 == now.m21 &&
+                made.toPicture.m22 == now.m22 && made.toPicture.dx == now.dx &&
+                made.toPicture.dy == now.dy) {
+                return made.index;
+            }
         }
         std::optional<Shading> mapped;
         if (brush.pathGradient) {
@@ -317,8 +322,10 @@ struct EmfPlusPlayer::State {
             mapped = *brush.shading;
             setShadingMatrix(*mapped, shadingMatrix(*brush.shading).then(now));
         }
-        lastShading = {object, now, mapped ? canvas.addShading(std::move(*mapped)) : -1};
-        return lastShading.index;
+        const std::int32_t index = mapped ? canvas.addShading(std::move(*mapped)) : -1;
+        madeShadings[nextMadeShading] = {object, now, index};
+        nextMadeShading = (nextMadeShading + 1) % madeShadings.size();
+        return index;
     }
 
     // Sets the canvas up to fill with `brush` (no outline).

@@ -435,6 +435,22 @@ TEST(EmfPlus, PathGradientsShadeFromTheCentreToEachBoundaryPoint) {
     }
 }
 
+// Fills that take turns with two path gradient brushes make each brush's
+// image once, not once a fill: the images count in the pixel budget.
+TEST(EmfPlus, PathGradientImagesAreMadeOncePerBrushAndTransform) {
+    EmfPlusRecords plus;
+    plus.header(false)
+        .pathGradient(1, 0xFFFFFFFFu, 25, 25, 0xFF0000FFu, {{0, 0}, {50, 0}, {50, 50}, {0, 50}})
+        .pathGradient(2, 0xFF000000u, 75, 75, 0xFFFF0000u,
+                      {{50, 50}, {100, 50}, {100, 100}, {50, 100}});
+    for (int i = 0; i < 4; ++i) {
+        plus.record(kFillRects, 0, join(u32s({1u + i % 2, 1}), floats({0, 0, 100, 100})));
+    }
+    const Metafile m = readMetafile(file(plus, false));
+    EXPECT_EQ(m.drawing.shapes.size(), 4u);
+    EXPECT_EQ(m.drawing.images.size(), 2u);
+}
+
 // Damaged path gradients: counts that overrun the record or a boundary
 // without area fill nothing; what is valid of the rest is drawn.
 TEST(EmfPlus, DamagedPathGradientsFillNothingOrWhatIsValid) {
