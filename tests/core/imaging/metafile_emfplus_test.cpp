@@ -199,6 +199,21 @@ TEST(EmfPlus, ClipsAndResetsClip) {
     EXPECT_EQ(m.drawing.items[1].clip, -1);
 }
 
+// The shading of the brush that fills the picture's one shape; nullptr
+// (and a failure) when there is none.
+const mf::Shading* onlyShapeShading(const Metafile& m) {
+    if (m.drawing.shapes.size() != 1) {
+        ADD_FAILURE() << m.drawing.shapes.size() << " shapes";
+        return nullptr;
+    }
+    const mf::Brush& brush = m.drawing.styles.at(m.drawing.shapes[0].style).brush;
+    if (brush.style != mf::BrushStyle::Shaded) {
+        ADD_FAILURE() << "a brush without shading";
+        return nullptr;
+    }
+    return &m.drawing.shadings.at(static_cast<std::size_t>(brush.shading));
+}
+
 // Gradient and texture brushes become shadings in picture pixels: where their
 // own coordinates land, and their colours.
 TEST(EmfPlus, GradientAndTextureBrushesShade) {
@@ -276,10 +291,9 @@ TEST(EmfPlus, GradientAndTextureBrushesShade) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Metafile m = readMetafile(file(c.plus, false));
-        ASSERT_EQ(m.drawing.shapes.size(), 1u);
-        const mf::Brush& brush = m.drawing.styles.at(m.drawing.shapes[0].style).brush;
-        ASSERT_EQ(brush.style, mf::BrushStyle::Shaded);
-        const mf::Shading& sh = m.drawing.shadings.at(static_cast<std::size_t>(brush.shading));
+        const mf::Shading* shading = onlyShapeShading(m);
+        ASSERT_NE(shading, nullptr);
+        const mf::Shading& sh = *shading;
         EXPECT_EQ(sh.kind, c.kind);
         EXPECT_EQ(sh.spread, c.spread);
         const float* t = sh.toPicture;
@@ -416,10 +430,9 @@ TEST(EmfPlus, PathGradientsShadeFromTheCentreToEachBoundaryPoint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Metafile m = readMetafile(file(c.plus, false));
-        ASSERT_EQ(m.drawing.shapes.size(), 1u);
-        const mf::Brush& brush = m.drawing.styles.at(m.drawing.shapes[0].style).brush;
-        ASSERT_EQ(brush.style, mf::BrushStyle::Shaded);
-        const mf::Shading& sh = m.drawing.shadings.at(static_cast<std::size_t>(brush.shading));
+        const mf::Shading* shading = onlyShapeShading(m);
+        ASSERT_NE(shading, nullptr);
+        const mf::Shading& sh = *shading;
         ASSERT_EQ(sh.kind, mf::ShadingKind::Texture);
         EXPECT_EQ(sh.spread, mf::Spread::Pad);
         if (c.imageWidth > 0) {
@@ -501,11 +514,9 @@ TEST(EmfPlus, DamagedPathGradientsFillNothingOrWhatIsValid) {
             }
             continue;
         }
-        ASSERT_EQ(m.drawing.shapes.size(), 1u);
-        const mf::Brush& b = m.drawing.styles.at(m.drawing.shapes[0].style).brush;
-        ASSERT_EQ(b.style, mf::BrushStyle::Shaded);
-        const mf::Shading& sh = m.drawing.shadings.at(static_cast<std::size_t>(b.shading));
-        EXPECT_TRUE(coloursNear(pathGradientColourAt(m, sh, 11, 11), c.cornerColour, 12));
+        const mf::Shading* sh = onlyShapeShading(m);
+        ASSERT_NE(sh, nullptr);
+        EXPECT_TRUE(coloursNear(pathGradientColourAt(m, *sh, 11, 11), c.cornerColour, 12));
     }
 }
 
