@@ -271,9 +271,8 @@ public:
         }
         if (flags & kBrushFocusScales && at <= data.size() && data.size() - at >= 12 &&
             r.u32(at) == 2) {
-            // One scale for both directions: their mean.
-            const double fx = finiteF(r.u32(at + 4)), fy = finiteF(r.u32(at + 8));
-            g.focus = std::clamp((fx + fy) / 2, 0.0, 0.999);
+            g.focusX = std::clamp(double(finiteF(r.u32(at + 4))), 0.0, 0.999);
+            g.focusY = std::clamp(double(finiteF(r.u32(at + 8))), 0.0, 0.999);
         }
         return g;
     }

@@ -45,13 +45,21 @@ double factorAt(const std::vector<std::pair<float, float>>& factors, double posi
 
 class FanPainter {
 public:
-    FanPainter(const PathGradient& g, RgbaImage& image) : g(g), image(image) {}
+    // `pixelWidth` and `pixelHeight`: the size of a pixel in the boundary's
+    // units.
+    FanPainter(const PathGradient& g, RgbaImage& image, double pixelWidth, double pixelHeight)
+        : g(g), image(image), pixelWidth(pixelWidth), pixelHeight(pixelHeight) {}
 
     // The colour `centreShare` of the way from the boundary colour `edge`
-    // to the centre.
-    Colour colourAt(double centreShare, Colour edge) const {
-        if (g.focus > 0) {
-            centreShare = centreShare >= 1 - g.focus ? 1 : centreShare / (1 - g.focus);
+    // to the centre, on the ray from the centre along (dx, dy) pixels.
+    Colour colourAt(double centreShare, Colour edge, double dx, double dy) const {
+        if (g.focusX > 0 || g.focusY > 0) {
+            // How far along this ray the scaled boundary lies.
+            const double x = dx * pixelWidth, y = dy * pixelHeight;
+            const double length = std::hypot(x, y);
+            const double focus =
+                length > 0 ? std::hypot(x * g.focusX, y * g.focusY) / length : g.focusX;
+            centreShare = centreShare >= 1 - focus ? 1 : centreShare / (1 - focus);
         }
         if (!g.presets.empty()) {
             return colourAlong(g.presets, 1 - centreShare);
@@ -67,7 +75,11 @@ public:
         forEachPixelInTriangle(image.width, image.height, centre, points[i], points[j],
                                [&](int x, int y, double wc, double wi, double wj) {
                                    const double along = wi + wj > 0 ? wj / (wi + wj) : 0;
-                                   image.at(x, y) = colourAt(wc, mixColours(from, to, along));
+                                   const DPoint& p = points[i];
+                                   const DPoint& q = points[j];
+                                   image.at(x, y) = colourAt(wc, mixColours(from, to, along),
+                                                             p.x + (q.x - p.x) * along - centre.x,
+                                                             p.y + (q.y - p.y) * along - centre.y);
                                });
     }
 
@@ -108,6 +120,8 @@ public:
 private:
     const PathGradient& g;
     RgbaImage& image;
+    double pixelWidth;
+    double pixelHeight;
 };
 
 } // namespace
@@ -159,7 +173,7 @@ std::optional<Shading> pathGradientShading(const PathGradient& g, const Matrix& 
     }
     const DPoint centre = pixel(g.centre);
     RgbaImage image(w, h, 0);
-    FanPainter painter(g, image);
+    FanPainter painter(g, image, sx, sy);
     start = 0;
     for (const std::size_t end : g.figureEnds) {
         for (std::size_t i = start; i < end; ++i) {

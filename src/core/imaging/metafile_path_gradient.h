@@ -28,8 +28,10 @@ struct PathGradient {
     // (their offsets counted from the centre) replace both ends' colours.
     std::vector<std::pair<float, float>> factors;
     std::vector<GradientStop> presets;
-    // The share of the way to the boundary that stays the centre colour.
-    double focus = 0;
+    // The boundary scaled about the centre by these (across, down) holds
+    // the centre colour; the ramp runs from there to the boundary.
+    double focusX = 0;
+    double focusY = 0;
     // The brush's own transform, before the world's.
     Matrix brush;
 };

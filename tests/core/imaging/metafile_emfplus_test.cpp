@@ -412,6 +412,11 @@ TEST(EmfPlus, PathGradientsShadeFromTheCentreToEachBoundaryPoint) {
          fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
              1, white, 50, 50, {blue}, plusPolygon(square), 0x40, focusHalf)),
          {{50, 50, white}, {50, 31, white}, {50, 20, 0xFF8080FFu}, {50, 10.5, blue}}},
+        {"a focus scale across only",
+         fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
+             1, white, 50, 50, {blue}, plusPolygon(square), 0x40,
+             join(u32s({2}), floats({0.5f, 0})))),
+         {{31, 50, white}, {20, 50, 0xFF8080FFu}, {50, 20, 0xFF4040FFu}}},
         {"a world scale: the image as large as the boundary in the picture",
          fillWithBrushOne(
              EmfPlusRecords()
