@@ -161,7 +161,12 @@ std::optional<Shading> pathGradientShading(const PathGradient& g, const Matrix& 
     };
     const int w = side((right - left) * onto.xScale());
     const int h = side((bottom - top) * onto.yScale());
-    if (!canvas.reservePixels(static_cast<long long>(w) * h)) {
+    // Counted: the image's pixels, and a row of work for each edge in each
+    // row (the triangles' spans and the inside test), so that a boundary of
+    // many points costs what it takes to draw.
+    const long long work =
+        static_cast<long long>(w) * h + static_cast<long long>(g.boundary.size()) * h;
+    if (!canvas.reservePixels(work)) {
         return std::nullopt;
     }
     const double sx = (right - left) / w, sy = (bottom - top) / h;

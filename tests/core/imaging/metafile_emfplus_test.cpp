@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace harpoly {
@@ -724,6 +725,27 @@ TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
     const Metafile cutShort = readMetafile(file(many, false), small);
     EXPECT_EQ(cutShort.drawing.items.size(), 3u);
     EXPECT_TRUE(cutShort.cut);
+
+    // A path gradient of 4,000 boundary points in 100 x 100 pixels, filled
+    // at ever new places: each image counts its pixels and its edges' work
+    // (4,000 edges a row) in the pixel budget, so two fit in a million.
+    MetafileLimits fewPixels;
+    fewPixels.bitmapPixels = 1'000'000;
+    std::vector<std::pair<float, float>> star;
+    for (int i = 0; i < 4000; ++i) {
+        const double angle = i * 2 * 3.14159265 / 4000, radius = i % 2 ? 20 : 50;
+        star.emplace_back(float(50 + radius * std::cos(angle)),
+                          float(50 + radius * std::sin(angle)));
+    }
+    EmfPlusRecords gradients;
+    gradients.header(false).pathGradient(1, 0xFFFFFFFFu, 50, 50, 0xFF0000FFu, star);
+    for (int i = 0; i < 100; ++i) {
+        gradients.record(kTranslate, 0, floats({1, 0}))
+            .record(kFillRects, 0, join(u32s({1, 1}), floats({0, 0, 100, 100})));
+    }
+    const Metafile budgeted = readMetafile(file(gradients, false), fewPixels);
+    EXPECT_TRUE(budgeted.cut);
+    EXPECT_EQ(budgeted.drawing.images.size(), 2u);
 
     // An image object claiming a billion pixels, a path claiming more points
     // than its record holds, a region whose path is cut off, a region nested
