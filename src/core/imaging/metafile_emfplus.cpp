@@ -275,8 +275,8 @@ struct EmfPlusPlayer::State {
             return Brush{BrushStyle::Solid, Colour(field)};
         }
         if (const PlusBrush* b = object<PlusBrush>(field)) {
-            if (b->shading) {
-                shadingOf = &*b->shading;
+            if (b->shading || b->pathGradient) {
+                shadingOf = b;
                 shadingSlot = field;
             }
             return b->brush;
@@ -284,35 +284,48 @@ struct EmfPlusPlayer::State {
         return std::nullopt;
     }
 
-    // The gradient or texture of the last brush object fillBrush() found,
-    // and the slot it came from; nullptr for a plain brush.
-    const Shading* shadingOf = nullptr;
+    // The brush object with a gradient or texture that fillBrush() found
+    // last, and the slot it came from; nullptr for a plain brush.
+    const PlusBrush* shadingOf = nullptr;
     std::uint32_t shadingSlot = 0;
     // Each object stored gets a new number, so that a shading added to the
     // drawing is used again while its object and the transform stay.
     std::uint64_t objectsStored = 0;
     std::array<std::uint64_t, kObjectSlots> objectNumber{};
-    struct LastShading {
+    // The shadings made last, so that fills that take turns with a few
+    // brushes (each path gradient an image) reuse them.
+    struct MadeShading {
         std::uint64_t object = 0;
         Matrix toPicture;
         std::int32_t index = -1;
-    } lastShading;
+    };
+    std::array<MadeShading, 8> madeShadings{};
+    std::size_t nextMadeShading = 0;
 
     // The shading of the brush in picture pixels, added to the drawing once
-    // for each object and transform.
-    std::int32_t shadingIndex(const Shading& shading, std::uint64_t object) {
+    // for each object and transform (a path gradient's image made then, at
+    // the size it takes in the picture).
+    std::int32_t shadingIndex(const PlusBrush& brush, std::uint64_t object) {
         const Matrix& now = canvas.toPicture();
-        const LastShading& last = lastShading;
-        if (last.index >= 0 && last.object == object && last.toPicture.m11 == now.m11 &&
-            last.toPicture.m12 == now.m12 && last.toPicture.m21 == now.m21 &&
-            last.toPicture.m22 == now.m22 && last.toPicture.dx == now.dx &&
-            last.toPicture.dy == now.dy) {
-            return last.index;
+        for (const MadeShading& made : madeShadings) {
+            if (made.index >= 0 && made.object == object && made.toPicture.m11 == now.m11 &&
+                made.toPicture.m12 == now.m12 && made.toPicture.m21 == now.m21 &&
+                made.toPicture.m22 == now.m22 && made.toPicture.dx == now.dx &&
+                made.toPicture.dy == now.dy) {
+                return made.index;
+            }
         }
-        Shading mapped = shading;
-        setShadingMatrix(mapped, shadingMatrix(shading).then(now));
-        lastShading = {object, now, canvas.addShading(std::move(mapped))};
-        return lastShading.index;
+        std::optional<Shading> mapped;
+        if (brush.pathGradient) {
+            mapped = pathGradientShading(*brush.pathGradient, now, canvas);
+        } else if (brush.shading) {
+            mapped = *brush.shading;
+            setShadingMatrix(*mapped, shadingMatrix(*brush.shading).then(now));
+        }
+        const std::int32_t index = mapped ? canvas.addShading(std::move(*mapped)) : -1;
+        madeShadings[nextMadeShading] = {object, now, index};
+        nextMadeShading = (nextMadeShading + 1) % madeShadings.size();
+        return index;
     }
 
     // Sets the canvas up to fill with `brush` (no outline).
@@ -323,6 +336,9 @@ struct EmfPlusPlayer::State {
         }
         if (brush.shading < 0 && brush.style == BrushStyle::Shaded) {
             brush.style = BrushStyle::Solid;
+            if (shadingOf && shadingOf->pathGradient) {
+                brush.colour = 0; // a boundary without area, or no pixels left: nothing
+            }
         }
         DcState& dc = canvas.dc();
         dc.brush = brush;

@@ -18,11 +18,7 @@ namespace harpoly::metafile {
 namespace {
 
 Colour mix(Colour a, Colour b) {
-    Colour out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= (((a >> shift & 0xFFu) + (b >> shift & 0xFFu)) / 2) << shift;
-    }
-    return out;
+    return mixColours(a, b, 0.5);
 }
 
 // The size of a JPEG from its frame header; nothing when none is found.
@@ -53,7 +49,7 @@ public:
     std::optional<PlusBrush> brushAt(std::span<const std::uint8_t> data, bool colourOnly = false) {
         ByteReader r(data);
         const std::uint32_t type = r.u32(4);
-        PlusBrush b{Brush{BrushStyle::Solid, Colour(r.u32(8))}, std::nullopt};
+        PlusBrush b{Brush{BrushStyle::Solid, Colour(r.u32(8))}, std::nullopt, nullptr};
         switch (type) {
         case 0:
             break;
@@ -71,8 +67,14 @@ public:
             }
             break;
         case 3:
-            b.brush.colour = Colour(r.u32(16));
-            b.shading = pathGradientAt(data);
+            // Drawn from an image made when it fills something; a damaged
+            // one fills with nothing.
+            if (std::optional<PathGradient> g = pathGradientAt(data)) {
+                b.brush.colour = Colour(r.u32(16));
+                b.pathGradient = std::make_shared<const PathGradient>(std::move(*g));
+            } else {
+                b.brush.colour = 0;
+            }
             break;
         case 4:
             b.brush.colour = mix(Colour(r.u32(32)), Colour(r.u32(36)));
@@ -85,7 +87,7 @@ public:
         if (!r.ok()) {
             return std::nullopt;
         }
-        if (b.shading) {
+        if (b.shading || b.pathGradient) {
             b.brush.style = BrushStyle::Shaded;
         }
         return b;
@@ -124,47 +126,52 @@ public:
         return m.determinant() != 0 ? m : Matrix{};
     }
 
-    static Colour lerp(Colour a, Colour b, double t) {
-        t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
-        Colour out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const double from = a >> shift & 0xFFu, to = b >> shift & 0xFFu;
-            out |= static_cast<Colour>(std::lround(from + (to - from) * t)) << shift;
+    // The positions (0..1) and raw values of the preset colours or blend
+    // factors at `at`: the bytes they take, or nothing when they overrun the
+    // data or are more than kMaxStops.
+    static std::optional<std::size_t> rampAt(ByteReader& r, std::size_t at,
+                                             std::vector<std::pair<float, std::uint32_t>>& ramp) {
+        ramp.clear();
+        const std::uint32_t count = r.u32(at);
+        if (!r.ok() || count == 0 || count > kMaxStops) {
+            return std::nullopt;
         }
-        return out;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ramp.emplace_back(std::clamp(finiteF(r.u32(at + 4 + 4 * std::size_t{i})), 0.0f, 1.0f),
+                              r.u32(at + 4 + 4 * std::size_t{count + i}));
+        }
+        if (!r.ok()) {
+            return std::nullopt;
+        }
+        return 4 + 8 * std::size_t{count};
+    }
+
+    static void sortStops(std::vector<GradientStop>& stops) {
+        std::stable_sort(
+            stops.begin(), stops.end(),
+            [](const GradientStop& a, const GradientStop& b) { return a.offset < b.offset; });
     }
 
     // The colours along a gradient from `from` (offset 0) to `to` (offset
-    // 1), or as preset colours or blend factors at `at` say; `reversed` when
-    // positions count from the far end (path gradients: from the boundary).
+    // 1), or as preset colours or blend factors at `at` say.
     // The bytes they take, or nothing when they overrun the data.
     static std::optional<std::size_t> stopsAt(ByteReader& r, std::size_t at, std::uint32_t flags,
-                                              Colour from, Colour to, bool reversed,
+                                              Colour from, Colour to,
                                               std::vector<GradientStop>& stops) {
         stops.clear();
         if (!(flags & (kBrushPresetColours | kBrushBlendH | kBrushBlendV))) {
             stops = {{0, from}, {1, to}};
             return 0;
         }
-        const std::uint32_t count = r.u32(at);
-        if (!r.ok() || count == 0 || count > kMaxStops) {
-            return std::nullopt;
+        std::vector<std::pair<float, std::uint32_t>> ramp;
+        const std::optional<std::size_t> used = rampAt(r, at, ramp);
+        for (const auto& [position, value] : ramp) {
+            stops.push_back({position, flags & kBrushPresetColours
+                                           ? Colour(value)
+                                           : mixColours(from, to, finiteF(value))});
         }
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const float position =
-                std::clamp(finiteF(r.u32(at + 4 + 4 * std::size_t{i})), 0.0f, 1.0f);
-            const std::uint32_t value = r.u32(at + 4 + 4 * std::size_t{count + i});
-            const Colour colour =
-                flags & kBrushPresetColours ? Colour(value) : lerp(from, to, finiteF(value));
-            stops.push_back({reversed ? 1 - position : position, colour});
-        }
-        if (!r.ok()) {
-            return std::nullopt;
-        }
-        std::stable_sort(
-            stops.begin(), stops.end(),
-            [](const GradientStop& a, const GradientStop& b) { return a.offset < b.offset; });
-        return 4 + 8 * std::size_t{count};
+        sortStops(stops);
+        return used;
     }
 
     std::optional<Shading> linearGradientAt(std::span<const std::uint8_t> data) {
@@ -182,103 +189,141 @@ public:
             at += 24;
         }
         if (!r.ok() || w == 0 || h == 0 ||
-            !stopsAt(r, at, flags, Colour(r.u32(32)), Colour(r.u32(36)), false, s.stops)) {
+            !stopsAt(r, at, flags, Colour(r.u32(32)), Colour(r.u32(36)), s.stops)) {
             return std::nullopt;
         }
         setShadingMatrix(s, Matrix{w, 0, 0, h, x, y}.then(brush));
         return s;
     }
 
-    // A path gradient as a radial one: from its centre point out to the
-    // ellipse that fits the box of its boundary.
-    std::optional<Shading> pathGradientAt(std::span<const std::uint8_t> data) {
+    static constexpr std::uint32_t kBrushFocusScales = 0x40;
+    // A boundary longer than this (its curves flattened) is cut off there.
+    static constexpr std::size_t kMaxBoundaryPoints = 8192;
+    static constexpr int kCurveSteps = 8;
+
+    // A path gradient: its centre, its boundary with a colour at each point
+    // (one colour given is every point's; fewer than the points, the last
+    // goes on), its ramp. Nothing when damaged.
+    std::optional<PathGradient> pathGradientAt(std::span<const std::uint8_t> data) {
         ByteReader r(data);
         const std::uint32_t flags = r.u32(8);
-        Shading s;
-        s.kind = ShadingKind::Radial;
-        s.spread = Spread::Pad;
-        const Colour centreColour = Colour(r.u32(16));
-        const double cx = finiteF(r.u32(20)), cy = finiteF(r.u32(24));
+        PathGradient g;
+        g.centreColour = Colour(r.u32(16));
+        g.centre = {finiteF(r.u32(20)), finiteF(r.u32(24))};
         const std::uint32_t surrounding = r.u32(28);
-        if (!r.ok() || surrounding > kMaxStops) {
+        if (!r.ok() || surrounding > (data.size() - 32) / 4) {
             return std::nullopt;
         }
-        double sum[4] = {};
-        for (std::uint32_t i = 0; i < surrounding; ++i) {
-            const Colour c = Colour(r.u32(32 + 4 * std::size_t{i}));
-            for (int k = 0; k < 4; ++k) {
-                sum[k] += c >> (8 * k) & 0xFFu;
-            }
-        }
-        Colour edge = centreColour;
-        if (surrounding > 0) {
-            edge = 0;
-            for (int k = 0; k < 4; ++k) {
-                edge |= static_cast<Colour>(std::lround(sum[k] / surrounding)) << (8 * k);
-            }
-        }
         std::size_t at = 32 + 4 * std::size_t{surrounding};
-        std::vector<DPoint> boundary;
+        PlusPath path;
         if (flags & kBrushPath) {
             const std::uint32_t size = r.u32(at);
             if (!r.ok() || size > data.size() - std::min(data.size(), at + 4)) {
                 return std::nullopt;
             }
-            std::optional<PlusPath> path = pathAt(data.subspan(at + 4, size));
-            if (!path) {
+            std::optional<PlusPath> read = pathAt(data.subspan(at + 4, size));
+            if (!read) {
                 return std::nullopt;
             }
-            boundary = std::move(path->points);
+            path = std::move(*read);
             at += 4 + size;
         } else {
             const std::uint32_t count = r.u32(at);
-            if (!r.ok() || !readPlusPoints(data, at + 4, count, boundary, 0)) {
+            if (!r.ok() || !readPlusPoints(data, at + 4, count, path.points, 0)) {
                 return std::nullopt;
             }
+            path.types.assign(path.points.size(), 2);
             at += 4 + 8 * std::size_t{count};
         }
-        if (boundary.empty()) {
-            return std::nullopt;
-        }
-        Box box{float(boundary[0].x), float(boundary[0].y), float(boundary[0].x),
-                float(boundary[0].y)};
-        for (const DPoint& p : boundary) {
-            box.left = std::min(box.left, float(p.x));
-            box.top = std::min(box.top, float(p.y));
-            box.right = std::max(box.right, float(p.x));
-            box.bottom = std::max(box.bottom, float(p.y));
-        }
-        const double rx = (double(box.right) - box.left) / 2;
-        const double ry = (double(box.bottom) - box.top) / 2;
-        if (!(rx > 0) || !(ry > 0)) {
-            return std::nullopt;
-        }
-        Matrix brush;
+        const auto colourOf = [&](std::size_t point) {
+            return surrounding == 0
+                       ? g.centreColour
+                       : Colour(r.u32(32 + 4 * std::min<std::size_t>(point, surrounding - 1)));
+        };
+        flattenBoundary(path, colourOf, g);
         if (flags & kBrushTransform) {
-            brush = matrixAt(r, at);
+            g.brush = matrixAt(r, at);
             at += 24;
         }
-        // Positions count from the boundary; blend factors are the share of
-        // the centre colour.
-        if (!stopsAt(r, at, flags, edge, centreColour, true, s.stops)) {
+        std::vector<std::pair<float, std::uint32_t>> ramp;
+        if (flags & (kBrushPresetColours | kBrushBlendH | kBrushBlendV)) {
+            const std::optional<std::size_t> used = rampAt(r, at, ramp);
+            if (!used) {
+                return std::nullopt;
+            }
+            at += *used;
+        }
+        // Positions count from the boundary: blend factors are the share of
+        // the centre colour, preset colours go from the boundary's to the
+        // centre's (kept as stops from the centre out).
+        for (const auto& [position, value] : ramp) {
+            if (flags & kBrushPresetColours) {
+                g.presets.push_back({1 - position, Colour(value)});
+            } else {
+                g.factors.emplace_back(position, finiteF(value));
+            }
+        }
+        sortStops(g.presets);
+        std::stable_sort(g.factors.begin(), g.factors.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!r.ok()) {
             return std::nullopt;
         }
-        if (!(flags & (kBrushPresetColours | kBrushBlendH | kBrushBlendV))) {
-            s.stops = {{0, centreColour}, {1, edge}};
+        if (flags & kBrushFocusScales && at <= data.size() && data.size() - at >= 12 &&
+            r.u32(at) == 2) {
+            g.focusX = std::clamp(double(finiteF(r.u32(at + 4))), 0.0, 0.999);
+            g.focusY = std::clamp(double(finiteF(r.u32(at + 8))), 0.0, 0.999);
         }
-        const double ox = box.left + rx, oy = box.top + ry;
-        // The centre point in the unit circle's coordinates, kept inside it.
-        double fx = (cx - ox) / rx, fy = (cy - oy) / ry;
-        const double reach = std::hypot(fx, fy);
-        if (!std::isfinite(reach)) {
-            fx = fy = 0;
-        } else if (reach > 0.99) {
-            fx *= 0.99 / reach;
-            fy *= 0.99 / reach;
+        return g;
+    }
+
+    // The points of `path` into `g`, each Bezier segment as kCurveSteps
+    // lines whose colours run between its ends' colours, a figure ending
+    // where the next begins; at most kMaxBoundaryPoints.
+    template <class ColourOf>
+    static void flattenBoundary(const PlusPath& path, const ColourOf& colourOf, PathGradient& g) {
+        const auto add = [&g](DPoint p, Colour c) {
+            if (g.boundary.size() >= kMaxBoundaryPoints) {
+                return false;
+            }
+            g.boundary.push_back(p);
+            g.colours.push_back(c);
+            return true;
+        };
+        const auto endFigure = [&g] {
+            const std::size_t start = g.figureEnds.empty() ? 0 : g.figureEnds.back();
+            if (g.boundary.size() > start) {
+                g.figureEnds.push_back(g.boundary.size());
+            }
+        };
+        const std::vector<DPoint>& p = path.points;
+        for (std::size_t i = 0; i < p.size() && i < path.types.size();) {
+            const std::uint8_t type = path.types[i] & ~1u;
+            if (type == 4 && i > 0 && i + 2 < p.size() && !g.boundary.empty()) {
+                const DPoint a = p[i - 1], b = p[i], c = p[i + 1], d = p[i + 2];
+                const Colour from = colourOf(i - 1), to = colourOf(i + 2);
+                for (int k = 1; k <= kCurveSteps; ++k) {
+                    const double t = double(k) / kCurveSteps, u = 1 - t;
+                    const double wa = u * u * u, wb = 3 * u * u * t, wc = 3 * u * t * t,
+                                 wd = t * t * t;
+                    if (!add({wa * a.x + wb * b.x + wc * c.x + wd * d.x,
+                              wa * a.y + wb * b.y + wc * c.y + wd * d.y},
+                             mixColours(from, to, t))) {
+                        break;
+                    }
+                }
+                i += 3;
+                continue;
+            }
+            if (type == 6) {
+                endFigure();
+            }
+            if (!add(p[i], colourOf(i))) {
+                break;
+            }
+            ++i;
         }
-        s.focus = {float(fx), float(fy)};
-        setShadingMatrix(s, Matrix{rx, 0, 0, ry, ox, oy}.then(brush));
-        return s;
+        endFigure();
     }
 
     std::optional<Shading> textureAt(std::span<const std::uint8_t> data) {

@@ -5,6 +5,7 @@
 // from the bytes GDI+ stores for them.
 
 #include "core/imaging/metafile_canvas.h"
+#include "core/imaging/metafile_path_gradient.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +32,12 @@ struct PlusPen {
 
 // A brush: its colour (for a gradient or texture, the one colour that
 // stands for it) and, for those, how it shades, in world units
-// (Shading::toPicture then maps its own coordinates into the world).
+// (Shading::toPicture then maps its own coordinates into the world). A path
+// gradient is kept as it came, to be drawn when it fills something.
 struct PlusBrush {
     Brush brush;
     std::optional<Shading> shading;
+    std::shared_ptr<const PathGradient> pathGradient;
 };
 
 struct PlusPath {

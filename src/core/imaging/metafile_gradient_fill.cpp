@@ -2,6 +2,7 @@
 
 #include "core/imaging/byte_reader.h"
 #include "core/imaging/metafile_shading.h"
+#include "core/imaging/metafile_triangle_raster.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +13,6 @@ namespace harpoly::metafile {
 namespace {
 
 enum : std::uint32_t { kRectHorizontal = 0, kRectVertical = 1, kTriangles = 2 };
-
-// A bitmap of a triangle has at most this many pixels a side: beyond that it
-// is stretched (the colours change smoothly, so nothing is lost to see).
-constexpr int kMaxTriangleSide = 1024;
 
 struct Vertex {
     double x = 0;
@@ -77,7 +74,7 @@ void shadeTriangle(Canvas& canvas, const Vertex& a, const Vertex& b, const Verte
     }
     const Matrix& m = canvas.toPicture();
     const auto side = [](double pixels) {
-        return static_cast<int>(std::clamp(std::ceil(pixels), 1.0, double(kMaxTriangleSide)));
+        return static_cast<int>(std::clamp(std::ceil(pixels), 1.0, double(kMaxShadedSide)));
     };
     const int w = side((right - left) * m.xScale());
     const int h = side((bottom - top) * m.yScale());
@@ -86,26 +83,15 @@ void shadeTriangle(Canvas& canvas, const Vertex& a, const Vertex& b, const Verte
     }
     RgbaImage image(w, h, 0);
     const double sx = (right - left) / w, sy = (bottom - top) / h;
-    // Pixels whose centres lie inside (or within a hair of an edge, so that
-    // triangles sharing an edge leave no gap) take the blend of the corners.
-    const double hair = -1e-6;
-    for (int y = 0; y < h; ++y) {
-        const double py = top + (y + 0.5) * sy;
-        for (int x = 0; x < w; ++x) {
-            const double px = left + (x + 0.5) * sx;
-            const double wa = ((b.x - px) * (c.y - py) - (c.x - px) * (b.y - py)) / area;
-            const double wb = ((c.x - px) * (a.y - py) - (a.x - px) * (c.y - py)) / area;
-            const double wc = 1 - wa - wb;
-            if (wa < hair || wb < hair || wc < hair) {
-                continue;
-            }
+    const auto pixel = [&](const Vertex& v) { return DPoint{(v.x - left) / sx, (v.y - top) / sy}; };
+    forEachPixelInTriangle(
+        w, h, pixel(a), pixel(b), pixel(c), [&](int x, int y, double wa, double wb, double wc) {
             Vertex v;
             for (std::size_t k = 0; k < 3; ++k) {
                 v.rgb[k] = std::clamp(wa * a.rgb[k] + wb * b.rgb[k] + wc * c.rgb[k], 0.0, 255.0);
             }
             image.at(x, y) = opaque(v);
-        }
-    }
+        });
     const std::int32_t index = canvas.addImage(std::move(image));
     canvas.bitmap(left, top, right - left, bottom - top, index, 0, 0, w, h, RasterOp::Blend);
 }

@@ -23,4 +23,16 @@ inline void setShadingMatrix(Shading& s, const Matrix& m) {
     }
 }
 
+// The colour `t` (0..1) of the way from `a` to `b`, each of the four
+// channels apart.
+inline Colour mixColours(Colour a, Colour b, double t) {
+    t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;
+    Colour out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const double from = a >> shift & 0xFFu, to = b >> shift & 0xFFu;
+        out |= static_cast<Colour>(std::lround(from + (to - from) * t)) << shift;
+    }
+    return out;
+}
+
 } // namespace harpoly::metafile

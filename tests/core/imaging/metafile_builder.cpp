@@ -468,6 +468,19 @@ EmfPlusRecords& EmfPlusRecords::pen(std::uint8_t id, float width, std::uint32_t 
 EmfPlusRecords& EmfPlusRecords::path(std::uint8_t id,
                                      const std::vector<std::pair<float, float>>& points,
                                      bool closed) {
+    std::vector<std::uint8_t> types;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::uint8_t type = i == 0 ? 0 : 1;
+        if (closed && i + 1 == points.size()) {
+            type |= 0x80;
+        }
+        types.push_back(type);
+    }
+    return record(0x4008, static_cast<std::uint16_t>(3 << 8 | id), plusPathData(points, types));
+}
+
+Bytes plusPathData(const std::vector<std::pair<float, float>>& points,
+                   const std::vector<std::uint8_t>& types) {
     Bytes data;
     put32(data, kGdiPlusVersion);
     put32(data, static_cast<std::uint32_t>(points.size()));
@@ -476,14 +489,26 @@ EmfPlusRecords& EmfPlusRecords::path(std::uint8_t id,
         putFloat(data, x);
         putFloat(data, y);
     }
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        std::uint8_t type = i == 0 ? 0 : 1;
-        if (closed && i + 1 == points.size()) {
-            type |= 0x80;
-        }
-        data.push_back(type);
+    data.insert(data.end(), types.begin(), types.end());
+    return data;
+}
+
+Bytes plusPolygon(const std::vector<std::pair<float, float>>& points) {
+    Bytes data;
+    put32(data, static_cast<std::uint32_t>(points.size()));
+    for (const auto& [x, y] : points) {
+        putFloat(data, x);
+        putFloat(data, y);
     }
-    return record(0x4008, static_cast<std::uint16_t>(3 << 8 | id), data);
+    return data;
+}
+
+Bytes plusPathBoundary(const std::vector<std::pair<float, float>>& points,
+                       const std::vector<std::uint8_t>& types) {
+    const Bytes path = plusPathData(points, types);
+    Bytes data;
+    put32(data, static_cast<std::uint32_t>(path.size()));
+    return joined(std::move(data), path);
 }
 
 EmfPlusRecords& EmfPlusRecords::font(std::uint8_t id, float emSize, const std::u16string& family) {
@@ -524,6 +549,15 @@ EmfPlusRecords& EmfPlusRecords::pathGradient(std::uint8_t id, std::uint32_t cent
                                              float cy, std::uint32_t surround,
                                              const std::vector<std::pair<float, float>>& boundary,
                                              std::uint32_t flags, const Bytes& optional) {
+    return pathGradientBrush(id, centre, cx, cy, {surround}, plusPolygon(boundary), flags,
+                             optional);
+}
+
+EmfPlusRecords& EmfPlusRecords::pathGradientBrush(std::uint8_t id, std::uint32_t centre, float cx,
+                                                  float cy,
+                                                  const std::vector<std::uint32_t>& surround,
+                                                  const Bytes& boundary, std::uint32_t flags,
+                                                  const Bytes& optional) {
     Bytes data;
     put32(data, kGdiPlusVersion);
     put32(data, 3); // path gradient
@@ -532,13 +566,11 @@ EmfPlusRecords& EmfPlusRecords::pathGradient(std::uint8_t id, std::uint32_t cent
     put32(data, centre);
     putFloat(data, cx);
     putFloat(data, cy);
-    put32(data, 1); // one surrounding colour
-    put32(data, surround);
-    put32(data, static_cast<std::uint32_t>(boundary.size()));
-    for (const auto& [x, y] : boundary) {
-        putFloat(data, x);
-        putFloat(data, y);
+    put32(data, static_cast<std::uint32_t>(surround.size()));
+    for (const std::uint32_t colour : surround) {
+        put32(data, colour);
     }
+    data.insert(data.end(), boundary.begin(), boundary.end());
     data.insert(data.end(), optional.begin(), optional.end());
     return record(0x4008, static_cast<std::uint16_t>(1 << 8 | id), data);
 }

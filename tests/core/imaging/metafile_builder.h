@@ -136,6 +136,12 @@ public:
                                  std::uint32_t surround,
                                  const std::vector<std::pair<float, float>>& boundary,
                                  std::uint32_t flags = 0, const Bytes& optional = {});
+    // From `centre` at (cx, cy) out to the colours `surround` of the points
+    // of `boundary` (plusPolygon, or plusPathBoundary with flag 1).
+    EmfPlusRecords& pathGradientBrush(std::uint8_t id, std::uint32_t centre, float cx, float cy,
+                                      const std::vector<std::uint32_t>& surround,
+                                      const Bytes& boundary, std::uint32_t flags = 0,
+                                      const Bytes& optional = {});
     // A texture of 32-bit ARGB pixels, row by row, `width` to a row.
     EmfPlusRecords& textureBrush(std::uint8_t id, int width, const std::vector<std::uint32_t>& argb,
                                  std::uint32_t wrap = 0);
@@ -155,6 +161,16 @@ private:
 Bytes regionRect(float x, float y, float width, float height);
 Bytes regionEverything();
 Bytes regionOf(std::uint32_t mode, const Bytes& left, const Bytes& right);
+
+// A path's data as a path object holds it: float points and their types
+// (0 start, 1 line, 3 Bezier, | 0x80 closing the figure).
+Bytes plusPathData(const std::vector<std::pair<float, float>>& points,
+                   const std::vector<std::uint8_t>& types);
+// A path gradient's boundary: a polygon (its count and points), or a path
+// (its size and data).
+Bytes plusPolygon(const std::vector<std::pair<float, float>>& points);
+Bytes plusPathBoundary(const std::vector<std::pair<float, float>>& points,
+                       const std::vector<std::uint8_t>& types);
 
 // Floats and 32-bit words as EMF+ records store them, and two runs of bytes
 // one after the other.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace harpoly {
@@ -199,6 +200,21 @@ TEST(EmfPlus, ClipsAndResetsClip) {
     EXPECT_EQ(m.drawing.items[1].clip, -1);
 }
 
+// The shading of the brush that fills the picture's one shape; nullptr
+// (and a failure) when there is none.
+const mf::Shading* onlyShapeShading(const Metafile& m) {
+    if (m.drawing.shapes.size() != 1) {
+        ADD_FAILURE() << m.drawing.shapes.size() << " shapes";
+        return nullptr;
+    }
+    const mf::Brush& brush = m.drawing.styles.at(m.drawing.shapes[0].style).brush;
+    if (brush.style != mf::BrushStyle::Shaded) {
+        ADD_FAILURE() << "a brush without shading";
+        return nullptr;
+    }
+    return &m.drawing.shadings.at(static_cast<std::size_t>(brush.shading));
+}
+
 // Gradient and texture brushes become shadings in picture pixels: where their
 // own coordinates land, and their colours.
 TEST(EmfPlus, GradientAndTextureBrushesShade) {
@@ -255,23 +271,6 @@ TEST(EmfPlus, GradientAndTextureBrushesShade) {
          {{{0, 0}, {10, 0}, {0, 10}}},
          {{0, 0xFF000000u}, {0.5f, 0xFF000032u}, {1, 0xFF0000FAu}},
          {}},
-        {"path gradient: centre to the ellipse in its boundary's box, off-centre focus",
-         fill(EmfPlusRecords().header(false).pathGradient(1, white, 30, 10, blue,
-                                                          {{0, 0}, {40, 0}, {40, 20}, {0, 20}})),
-         mf::ShadingKind::Radial,
-         mf::Spread::Pad,
-         {{{20, 10}, {40, 10}, {20, 20}}},
-         {{0, white}, {1, blue}},
-         {0.5f, 0}},
-        {"path gradient with blend factors counted from the boundary",
-         fill(EmfPlusRecords().header(false).pathGradient(1, 0xFF0000FAu, 20, 10, 0xFF000000u,
-                                                          {{0, 0}, {40, 0}, {40, 20}, {0, 20}},
-                                                          0x08, factors)),
-         mf::ShadingKind::Radial,
-         mf::Spread::Pad,
-         {{{20, 10}, {40, 10}, {20, 20}}},
-         {{0, 0xFF0000FAu}, {0.5f, 0xFF000032u}, {1, 0xFF000000u}},
-         {}},
         {"texture: one image pixel a world unit",
          fill(EmfPlusRecords()
                   .header(false)
@@ -293,10 +292,9 @@ TEST(EmfPlus, GradientAndTextureBrushesShade) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Metafile m = readMetafile(file(c.plus, false));
-        ASSERT_EQ(m.drawing.shapes.size(), 1u);
-        const mf::Brush& brush = m.drawing.styles.at(m.drawing.shapes[0].style).brush;
-        ASSERT_EQ(brush.style, mf::BrushStyle::Shaded);
-        const mf::Shading& sh = m.drawing.shadings.at(static_cast<std::size_t>(brush.shading));
+        const mf::Shading* shading = onlyShapeShading(m);
+        ASSERT_NE(shading, nullptr);
+        const mf::Shading& sh = *shading;
         EXPECT_EQ(sh.kind, c.kind);
         EXPECT_EQ(sh.spread, c.spread);
         const float* t = sh.toPicture;
@@ -320,6 +318,211 @@ TEST(EmfPlus, GradientAndTextureBrushesShade) {
             EXPECT_EQ(image.width, 2);
             EXPECT_EQ(image.at(1, 0), blue);
         }
+    }
+}
+
+// The colour a path gradient gives picture point (x, y): the pixel of its
+// image there, 0 (nothing) outside the image.
+std::uint32_t pathGradientColourAt(const Metafile& m, const mf::Shading& sh, double x, double y) {
+    const float* t = sh.toPicture;
+    const double det = double(t[0]) * t[3] - double(t[1]) * t[2];
+    const double dx = x - t[4], dy = y - t[5];
+    const double u = (t[3] * dx - t[2] * dy) / det, v = (t[0] * dy - t[1] * dx) / det;
+    const RgbaImage& image = m.drawing.images.at(static_cast<std::size_t>(sh.image));
+    if (u < 0 || v < 0 || u >= image.width || v >= image.height) {
+        return 0;
+    }
+    return image.at(static_cast<int>(u), static_cast<int>(v));
+}
+
+bool coloursNear(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+EmfPlusRecords fillWithBrushOne(EmfPlusRecords p) {
+    return p.record(kFillRects, 0, join(u32s({1, 1}), floats({0, 0, 100, 100})));
+}
+
+// A path gradient fills the inside of its boundary with a fan of triangles
+// from its centre: the centre colour there, each boundary point's colour at
+// that point, mixed along the edges and towards the centre; nothing outside
+// the boundary.
+TEST(EmfPlus, PathGradientsShadeFromTheCentreToEachBoundaryPoint) {
+    struct Probe {
+        double x, y;
+        std::uint32_t colour; // 0: nothing painted
+    };
+    struct Case {
+        const char* name;
+        EmfPlusRecords plus;
+        std::vector<Probe> probes;
+        int imageWidth = 0; // when it matters: the image's size in the picture
+    };
+    const std::uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu,
+                        white = 0xFFFFFFFFu, black = 0xFF000000u;
+    const std::vector<std::pair<float, float>> square = {{10, 10}, {90, 10}, {90, 90}, {10, 90}};
+    // A circle of radius 40 round (50, 50) in four Bezier quarters.
+    const float k = 40 * 0.5523f;
+    const std::vector<std::pair<float, float>> circle = {
+        {90, 50},     {90, 50 + k}, {50 + k, 90}, {50, 90},     {50 - k, 90},
+        {10, 50 + k}, {10, 50},     {10, 50 - k}, {50 - k, 10}, {50, 10},
+        {50 + k, 10}, {90, 50 - k}, {90, 50}};
+    std::vector<std::uint8_t> circleTypes(circle.size(), 3);
+    circleTypes.front() = 0;
+    circleTypes.back() = 0x83;
+    // Preset colours from the boundary (position 0) to the centre (1).
+    const Bytes presets = join(u32s({3}), join(floats({0, 0.5f, 1}), u32s({red, white, blue})));
+    const Bytes focusHalf = join(u32s({2}), floats({0.5f, 0.5f}));
+    const std::vector<Case> cases = {
+        {"a square with a colour at each corner",
+         fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
+             1, black, 50, 50, {red, green, blue, white}, plusPolygon(square))),
+         {{10.5, 10.5, red},
+          {89.5, 10.5, green},
+          {89.5, 89.5, blue},
+          {10.5, 89.5, white},
+          {50, 50, black},
+          {50, 10.5, 0xFF808000u},
+          {89.5, 50, 0xFF008080u},
+          {30, 50, 0xFF804040u},
+          {5, 5, 0},
+          {95, 50, 0}}},
+        {"a triangle with one colour, its centre off the middle",
+         fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
+             1, white, 50, 40, {blue}, plusPolygon({{10, 10}, {90, 10}, {50, 90}}))),
+         {{50, 40, white},
+          {50, 10.5, blue},
+          {30, 25, 0xFF8080FFu},
+          {50, 65, 0xFF8080FFu},
+          {15, 80, 0},
+          {85, 80, 0}}},
+        {"a circle from a path of Beziers",
+         fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
+             1, blue, 50, 50, {red}, plusPathBoundary(circle, circleTypes), 0x01)),
+         {{50, 50, blue}, {50, 10.5, red}, {50, 30, 0xFF800080u}, {15, 15, 0}, {88, 88, 0}}},
+        {"preset colours from the boundary to the centre",
+         fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
+             1, black, 50, 50, {green}, plusPolygon(square), 0x04, presets)),
+         {{50, 50, blue}, {50, 30, white}, {50, 10.5, red}}},
+        {"focus scales keep the centre colour halfway out",
+         fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
+             1, white, 50, 50, {blue}, plusPolygon(square), 0x40, focusHalf)),
+         {{50, 50, white}, {50, 31, white}, {50, 20, 0xFF8080FFu}, {50, 10.5, blue}}},
+        {"a focus scale across only",
+         fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
+             1, white, 50, 50, {blue}, plusPolygon(square), 0x40,
+             join(u32s({2}), floats({0.5f, 0})))),
+         {{31, 50, white}, {20, 50, 0xFF8080FFu}, {50, 20, 0xFF4040FFu}}},
+        {"a world scale: the image as large as the boundary in the picture",
+         fillWithBrushOne(
+             EmfPlusRecords()
+                 .header(false)
+                 .record(kScale, 0, floats({2, 2}))
+                 .pathGradientBrush(1, white, 25, 25, {blue},
+                                    plusPolygon({{5, 5}, {45, 5}, {45, 45}, {5, 45}}))),
+         {{50, 50, white}, {50, 10.5, blue}, {5, 5, 0}},
+         80},
+        {"the brush's own transform: moved by (30, 0)",
+         fillWithBrushOne(EmfPlusRecords().header(false).pathGradientBrush(
+             1, white, 20, 50, {blue}, plusPolygon({{0, 10}, {40, 10}, {40, 90}, {0, 90}}), 0x02,
+             floats({1, 0, 0, 1, 30, 0}))),
+         {{50.5, 50, white}, {69.5, 50, blue}, {20, 50, 0}, {75, 50, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = readMetafile(file(c.plus, false));
+        const mf::Shading* shading = onlyShapeShading(m);
+        ASSERT_NE(shading, nullptr);
+        const mf::Shading& sh = *shading;
+        ASSERT_EQ(sh.kind, mf::ShadingKind::Texture);
+        EXPECT_EQ(sh.spread, mf::Spread::Pad);
+        if (c.imageWidth > 0) {
+            EXPECT_NEAR(m.drawing.images.at(static_cast<std::size_t>(sh.image)).width, c.imageWidth,
+                        1);
+        }
+        for (const Probe& p : c.probes) {
+            const std::uint32_t got = pathGradientColourAt(m, sh, p.x, p.y);
+            EXPECT_TRUE(coloursNear(got, p.colour, 12))
+                << "at (" << p.x << ", " << p.y << ") got " << std::hex << got << " wanted "
+                << p.colour;
+        }
+    }
+}
+
+// Fills that take turns with two path gradient brushes make each brush's
+// image once, not once a fill: the images count in the pixel budget.
+TEST(EmfPlus, PathGradientImagesAreMadeOncePerBrushAndTransform) {
+    EmfPlusRecords plus;
+    plus.header(false)
+        .pathGradient(1, 0xFFFFFFFFu, 25, 25, 0xFF0000FFu, {{0, 0}, {50, 0}, {50, 50}, {0, 50}})
+        .pathGradient(2, 0xFF000000u, 75, 75, 0xFFFF0000u,
+                      {{50, 50}, {100, 50}, {100, 100}, {50, 100}});
+    for (int i = 0; i < 4; ++i) {
+        plus.record(kFillRects, 0, join(u32s({1u + i % 2, 1}), floats({0, 0, 100, 100})));
+    }
+    const Metafile m = readMetafile(file(plus, false));
+    EXPECT_EQ(m.drawing.shapes.size(), 4u);
+    EXPECT_EQ(m.drawing.images.size(), 2u);
+}
+
+// Damaged path gradients: counts that overrun the record or a boundary
+// without area fill nothing; what is valid of the rest is drawn.
+TEST(EmfPlus, DamagedPathGradientsFillNothingOrWhatIsValid) {
+    const std::uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+    const std::vector<std::pair<float, float>> square = {{10, 10}, {90, 10}, {90, 90}, {10, 90}};
+    // The brush's data by hand: version, type 3, flags, wrap, centre colour,
+    // centre, the colours' count and colours, then `rest`.
+    const auto brush = [](std::uint32_t flags, std::uint32_t count,
+                          const std::vector<std::uint32_t>& colours, const Bytes& rest) {
+        Bytes data = join(u32s({0xDBC01002u, 3, flags, 0, 0xFFFFFFFFu}), floats({50, 50}));
+        data = join(std::move(data), u32s({count}));
+        for (const std::uint32_t c : colours) {
+            data = join(std::move(data), u32s({c}));
+        }
+        return fillWithBrushOne(EmfPlusRecords().header(false).record(kObject, 1 << 8 | 1,
+                                                                      join(std::move(data), rest)));
+    };
+    struct Case {
+        const char* name;
+        EmfPlusRecords plus;
+        std::uint32_t cornerColour; // at (11, 11); 0: nothing painted anywhere
+    };
+    const std::vector<Case> cases = {
+        {"more colours than points: the first ones",
+         brush(0, 6, {red, blue, blue, blue, white, white}, plusPolygon(square)), red},
+        {"fewer colours than points: the last goes on",
+         brush(0, 2, {blue, red}, plusPolygon({{90, 10}, {10, 10}, {10, 90}, {90, 90}})), red},
+        {"no points", brush(0, 1, {red}, u32s({0})), 0},
+        {"points on one line", brush(0, 1, {red}, plusPolygon({{10, 10}, {50, 50}, {90, 90}})), 0},
+        {"a point count beyond the record", brush(0, 1, {red}, u32s({0x7FFFFFFFu, 0, 0})), 0},
+        {"a colour count beyond the record", brush(0, 0x40000000u, {red}, plusPolygon(square)), 0},
+        {"a path size beyond the record", brush(0x01, 1, {red}, u32s({0x7FFFFFFFu, 0})), 0},
+        {"a path claiming more points than it holds",
+         brush(0x01, 1, {red},
+               join(u32s({28}), join(u32s({0xDBC01002u, 1000000, 0}), floats({10, 10, 90, 10})))),
+         0},
+        {"blend colours beyond the record",
+         brush(0x04, 1, {red}, join(plusPolygon(square), u32s({0x10000000u}))), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Metafile m = readMetafile(file(c.plus, false));
+        if (c.cornerColour == 0) {
+            for (const mf::Shape& shape : m.drawing.shapes) {
+                const mf::Brush& b = m.drawing.styles.at(shape.style).brush;
+                EXPECT_NE(b.style, mf::BrushStyle::Shaded);
+                EXPECT_EQ(b.colour >> 24, 0u);
+            }
+            continue;
+        }
+        const mf::Shading* sh = onlyShapeShading(m);
+        ASSERT_NE(sh, nullptr);
+        EXPECT_TRUE(coloursNear(pathGradientColourAt(m, *sh, 11, 11), c.cornerColour, 12));
     }
 }
 
@@ -505,7 +708,7 @@ TEST(EmfPlus, EveryRecordFamilyDraws) {
     EXPECT_EQ(drawn[2].drawing.shapes.size(), 5u);
     ASSERT_EQ(drawn[2].drawing.shadings.size(), 3u);
     EXPECT_EQ(drawn[2].drawing.shadings[0].kind, mf::ShadingKind::Linear);
-    EXPECT_EQ(drawn[2].drawing.shadings[1].kind, mf::ShadingKind::Radial);
+    EXPECT_EQ(drawn[2].drawing.shadings[1].kind, mf::ShadingKind::Texture);
     EXPECT_EQ(drawn[2].drawing.shadings[2].kind, mf::ShadingKind::Texture);
     ASSERT_EQ(drawn[2].drawing.texts.size(), 1u);
     EXPECT_EQ(drawn[2].drawing.texts[0].glyphs.size(), 2u);
@@ -522,6 +725,27 @@ TEST(EmfPlus, DamagedAndOversizedInputStaysWithinTheBudgets) {
     const Metafile cutShort = readMetafile(file(many, false), small);
     EXPECT_EQ(cutShort.drawing.items.size(), 3u);
     EXPECT_TRUE(cutShort.cut);
+
+    // A path gradient of 4,000 boundary points in 100 x 100 pixels, filled
+    // at ever new places: each image counts its pixels and its edges' work
+    // (4,000 edges a row) in the pixel budget, so two fit in a million.
+    MetafileLimits fewPixels;
+    fewPixels.bitmapPixels = 1'000'000;
+    std::vector<std::pair<float, float>> star;
+    for (int i = 0; i < 4000; ++i) {
+        const double angle = i * 2 * 3.14159265 / 4000, radius = i % 2 ? 20 : 50;
+        star.emplace_back(float(50 + radius * std::cos(angle)),
+                          float(50 + radius * std::sin(angle)));
+    }
+    EmfPlusRecords gradients;
+    gradients.header(false).pathGradient(1, 0xFFFFFFFFu, 50, 50, 0xFF0000FFu, star);
+    for (int i = 0; i < 100; ++i) {
+        gradients.record(kTranslate, 0, floats({1, 0}))
+            .record(kFillRects, 0, join(u32s({1, 1}), floats({0, 0, 100, 100})));
+    }
+    const Metafile budgeted = readMetafile(file(gradients, false), fewPixels);
+    EXPECT_TRUE(budgeted.cut);
+    EXPECT_EQ(budgeted.drawing.images.size(), 2u);
 
     // An image object claiming a billion pixels, a path claiming more points
     // than its record holds, a region whose path is cut off, a region nested
